@@ -1,0 +1,28 @@
+// Textures cut from page layers (uploaded once with mipmaps) and the 20 screen-capture slots that
+// the timeline fills while the show plays.
+#pragma once
+
+#include <cstdint>
+
+#include "texgen/texture_page.h"
+
+namespace vantoris {
+
+struct Texture {
+  uint8_t pageId;
+  uint8_t layer;
+  uint8_t id;
+  uint32_t glName;
+  uint8_t pixels[kLayerBytes];  // the layer with channel 3 forced to 255
+  Texture* next;
+};
+
+constexpr int kCaptureSlotCount = 20;
+
+struct CaptureSlot {
+  uint32_t glName;
+  float s0, t0;  // texture coordinates of the captured rectangle's top-left corner
+  float s1, t1;  // and of its bottom-right corner
+};
+
+}  // namespace vantoris
