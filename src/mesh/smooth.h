@@ -1,0 +1,10 @@
+// One smoothing pass (type 103): every vertex moves to (2 P + sum of neighbours) / (2 + valence).
+#pragma once
+
+#include "loader/scene.h"
+
+namespace vantoris {
+
+void SmoothVertices(SceneObject& object);
+
+}  // namespace vantoris
