@@ -13,37 +13,36 @@ namespace vantoris {
 // to float(v) when v = factor * D < m in double precision. Rounding to float and truncation are both
 // monotonic, so that result equals the smallest of the per-entry bytes
 //   B[row][col] = v < 255 ? trunc(float(v)) : 255
-// over all points, in any order. B depends only on the scale, so it is built once per call and the
-// per-point work becomes a byte minimum over the part of each table row where B is below 255.
+// over all points, in any order. B depends only on the scale, so it is built once per call and
+// each point becomes a byte minimum over the table rows where B has anything below 255 (the rest
+// of its cone is clamped away), which the compiler turns into wide vector instructions.
 namespace {
 
 constexpr int kSize = 256;
 
 struct ScaledTable {
-  uint8_t bytes[kSize][kSize];
-  int first[kSize];  // columns first..last of a row hold every byte below 255
-  int last[kSize];   // (last < first: the row changes nothing)
+  uint8_t bytes[kSize][2 * kSize];  // each row twice over, so a wrapped run of columns is contiguous
+  bool active[kSize];               // the row holds a byte below 255
 };
 
 void BuildScaledTable(double factor, ScaledTable& table) {
   const float* distance = DistanceTableRows();
   for (int row = 0; row < kSize; ++row) {
-    int first = kSize, last = -1;
+    bool active = false;
     for (int col = 0; col < kSize; ++col) {
       double v = factor * static_cast<double>(distance[row * kSize + col]);
       uint8_t b = 255;
-      if (v < 255.0) {
-        b = static_cast<uint8_t>(static_cast<int>(static_cast<float>(v)));
-        if (b < 255) {
-          first = std::min(first, col);
-          last = col;
-        }
-      }
+      if (v < 255.0) b = static_cast<uint8_t>(static_cast<int>(static_cast<float>(v)));
+      active = active || b < 255;
       table.bytes[row][col] = b;
+      table.bytes[row][col + kSize] = b;
     }
-    table.first[row] = first;
-    table.last[row] = last;
+    table.active[row] = active;
   }
+}
+
+void MinimumRow(uint8_t* __restrict out, const uint8_t* __restrict source) {
+  for (int x = 0; x < kSize; ++x) out[x] = source[x] < out[x] ? source[x] : out[x];
 }
 
 }  // namespace
@@ -60,22 +59,13 @@ void GenerateCells(uint8_t* layer, int channel, int count, int scale, uint32_t s
   auto table = std::make_unique<ScaledTable>();
   BuildScaledTable(5.0 * scale, *table);
 
+  // Pixel (x, y) reads table entry ((py + y) mod 256, (px + x) mod 256).
   std::vector<uint8_t> result(kSize * kSize, 255);
   for (size_t i = 0; i < px.size(); ++i) {
-    // Pixel (x, y) reads table entry ((py + y) mod 256, (px + x) mod 256).
     for (int row = 0; row < kSize; ++row) {
-      int first = table->first[row], last = table->last[row];
-      if (last < first) continue;
+      if (!table->active[row]) continue;
       int y = (row - py[i]) & 255;
-      uint8_t* out = &result[y * kSize];
-      // Columns first..last of the table row are pixels x = col - px (mod 256): one run of pixels,
-      // split in two where it wraps past column 255.
-      int xStart = (first - px[i]) & 255;
-      int length = last - first + 1;
-      const uint8_t* source = &table->bytes[row][first];
-      int headLength = std::min(length, kSize - xStart);
-      for (int j = 0; j < headLength; ++j) out[xStart + j] = std::min(out[xStart + j], source[j]);
-      for (int j = headLength; j < length; ++j) out[j - headLength] = std::min(out[j - headLength], source[j]);
+      MinimumRow(&result[y * kSize], &table->bytes[row][px[i]]);
     }
   }
 
