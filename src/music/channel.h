@@ -13,6 +13,7 @@ inline constexpr uint8_t kFrequencyChanged = 0x01;
 inline constexpr uint8_t kVolumeChanged = 0x02;
 inline constexpr uint8_t kPanningChanged = 0x04;
 inline constexpr uint8_t kTrigger = 0x08;
+inline constexpr uint8_t kCutVoice = 0x10;  // the triggered note starts silent (sample offset past its end)
 inline constexpr uint8_t kRestartVoice = 0x20;
 
 struct EnvelopeState {

@@ -99,7 +99,11 @@ void ExtendedFirstTick(EffectContext& ctx) {
       } else {
         if (c.loopCount == 0) c.loopCount = y;
         else c.loopCount -= 1;
-        if (c.loopCount != 0) song.row = c.loopRow - 1;
+        if (c.loopCount != 0) {
+          song.row = c.loopRow - 1;
+          // Trackers keep the loop's row as the start of the next pattern once the loop is done.
+          song.loopBreakRow = c.loopRow;
+        }
       }
       break;
     case 0x7: c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | (y << 4)); break;
@@ -271,8 +275,9 @@ void FirstTickEffect(EffectContext& ctx) {
       if (offset < ctx.sample.loopStart + ctx.sample.loopLength) {
         if (c.voice) c.voice->sampleOffset = offset;
       } else {
-        c.updateFlags &= ~kTrigger;
-        c.updateFlags |= kRestartVoice;
+        // Past the end of the sample the note starts silent, as trackers play it (the old
+        // note still fades out on the other voice).
+        c.updateFlags |= kCutVoice;
       }
       break;
     }

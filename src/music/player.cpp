@@ -172,6 +172,7 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
     voice->sampleOffset = 0;
     voice->currentLeftVolume = voice->currentRightVolume = 0;
     voice->rampRemaining = 0;
+    if (c.updateFlags & kCutVoice) voice->sample = nullptr;
   }
 
   Voice& voice = *c.voice;
@@ -216,6 +217,7 @@ void ResetSongPlayback(MusicEngine& engine, Song& song) {
   song.patternDelay = 0;
   song.timeMs = 0;
   song.jumped = false;
+  song.loopBreakRow = 0;
   song.framesMixed = 0;
   song.firstWrapFrame = -1;
   for (int i = 0; i < kMaxChannels; ++i) {
@@ -247,6 +249,7 @@ void SongTick(MusicEngine& engine, Song& song) {
     if (song.nextOrder >= 0) {
       if (song.nextOrder <= song.order && song.firstWrapFrame < 0)
         song.firstWrapFrame = static_cast<int64_t>(song.framesMixed);
+      song.loopBreakRow = 0;
       song.order = song.nextOrder;
     }
     if (song.nextRow >= 0) song.row = song.nextRow;
@@ -261,7 +264,7 @@ void SongTick(MusicEngine& engine, Song& song) {
         song.nextOrder = song.order + 1;
         if (song.nextOrder >= song.songLength) song.nextOrder = song.restartPosition;
         if (song.nextOrder < 0 || song.nextOrder >= song.songLength) song.nextOrder = 0;
-        song.nextRow = 0;
+        song.nextRow = song.loopBreakRow;
       }
     }
   } else {

@@ -115,6 +115,7 @@ struct Song {
   int32_t timeMs = 0;
   bool jumped = false;  // a position jump happened in the current row
   int32_t playingRow = 0;  // the row whose cells the current row's ticks read
+  int32_t loopBreakRow = 0;  // row the next pattern starts at after a pattern loop jumped back
 
   SongTickHandler tickHandler = nullptr;
 
