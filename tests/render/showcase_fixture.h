@@ -11,7 +11,7 @@
 #include <GL/gl.h>
 
 #include "render/display_lists.h"
-#include "render/render_fixture.h"
+#include "render_fixture.h"
 
 namespace vantoris::fixture {
 
