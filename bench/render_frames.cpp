@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "../tests/render/showcase_fixture.h"
-#include "loader/production.h"
 #include "platform/crt_random.h"
 #include "render/distortion.h"
 #include "render/show_frame.h"
@@ -56,8 +55,6 @@ void Measure(int width, int height) {
   BuildJitterTable(window.state, 0, 0.53125, 0.625, 1.0);
   fixture::World world;
   fixture::BuildShowcase(world);
-  Production production;
-  production.timelineHead = world.head;
 
   const Moment moments[] = {
       {"scene alone (lit, textured, fog)", 1000},
@@ -67,14 +64,14 @@ void Measure(int width, int height) {
       {"20-echo zoom of the scene", 3000},
   };
   for (const Moment& moment : moments) {
-    for (int i = 0; i < kFrames; ++i) DrawShowFrame(window.state, production, moment.start + i * kStepMs % 1000);
+    for (int i = 0; i < kFrames; ++i) DrawShowFrame(window.state, world.head, moment.start + i * kStepMs % 1000);
     glFinish();
     std::vector<double> ms;
     ms.reserve(kFrames);
     const long before = allocations.load();
     for (int i = 0; i < kFrames; ++i) {
       const auto t0 = std::chrono::steady_clock::now();
-      DrawShowFrame(window.state, production, moment.start + i * kStepMs % 1000);
+      DrawShowFrame(window.state, world.head, moment.start + i * kStepMs % 1000);
       glFinish();
       const auto t1 = std::chrono::steady_clock::now();
       ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
@@ -85,7 +82,6 @@ void Measure(int width, int height) {
     std::printf("%4dx%-4d  %-34s median %7.2f ms  worst %7.2f ms  heap allocations %ld\n", width, height,
                 moment.name, sorted[sorted.size() / 2], sorted.back(), made);
   }
-  production.timelineHead = nullptr;  // the entries belong to the world
 }
 
 }  // namespace
