@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -44,13 +43,13 @@ bool StartUp(Show& show, const std::string& commandLine, std::string* error) {
   LoadProductionDataStep(show.parts, MakeLoadingProgress(show));
   BuildDisplayListsStep(show.parts);
   show.clock = StartMusicStep(show.parts, kSoundSampleRate);
-  std::fill(std::begin(show.state.sceneAnimEnabled), std::end(show.state.sceneAnimEnabled), 1);
+  EnableSceneAnimationsStep(show.parts);
   return true;
 }
 
 void RunShow(Show& show) {
   FrameSteps steps;
-  steps.draw = [&show](int timelineMs) { DrawShowFrame(show.parts, show.state, timelineMs); };
+  steps.draw = [&show](int clockMs) { DrawFrameStep(show.parts, clockMs); };
   steps.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   steps.swap = [&show] { show.display->SwapBuffers(); };
   RunMainLoop(show.state, show.events, *show.clock, steps);

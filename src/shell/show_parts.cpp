@@ -27,7 +27,9 @@ std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate) {
   return std::make_unique<AudioDeviceClock>(*parts.audio, sampleRate);
 }
 
-void DrawShowFrame(ShowParts&, const ShellState&, int) {
+void EnableSceneAnimationsStep(ShowParts&) {}
+
+void DrawFrameStep(ShowParts&, int) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
 }

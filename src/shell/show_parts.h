@@ -7,7 +7,6 @@
 
 #include "platform/audio_device.h"
 #include "shell/loading_bar.h"
-#include "shell/shell_state.h"
 #include "shell/show_clock.h"
 
 namespace vantoris {
@@ -31,7 +30,9 @@ void BuildDisplayListsStep(ShowParts& parts);
 // Steps 8 to 11: the song from the embedded module, the sound output at `sampleRate`, playing.
 // Returns the clock the main loop reads.
 std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate);
-// Each frame: clear, reset the model-view matrix, draw the timeline at `timelineMs`.
-void DrawShowFrame(ShowParts& parts, const ShellState& state, int timelineMs);
+// Step 12: every scene's animation switched on.
+void EnableSceneAnimationsStep(ShowParts& parts);
+// Each frame: clear, reset the model-view matrix, draw the timeline at `clockMs` (wrapped to its length).
+void DrawFrameStep(ShowParts& parts, int clockMs);
 
 }  // namespace vantoris

@@ -33,8 +33,8 @@ class MainLoopTest : public testing::Test {
   void Run(std::deque<int> songPositions) {
     ScriptedClock clock(std::move(songPositions));
     FrameSteps steps;
-    steps.draw = [this](int timelineMs) {
-      drawnTimes.push_back(timelineMs);
+    steps.draw = [this](int clockMs) {
+      drawnClocks.push_back(clockMs);
       ops.push_back("draw");
     };
     steps.sleep = [this](int ms) { ops.push_back("sleep " + std::to_string(ms)); };
@@ -50,43 +50,40 @@ class MainLoopTest : public testing::Test {
   ShellState state;
   ScriptedEventSource events;
   std::function<void(int swapCount)> afterSwap;  // lets events arrive while frames run
-  std::vector<int> drawnTimes;
+  std::vector<int> drawnClocks;
   std::vector<std::string> ops;
   int swaps = 0;
   int clockReads = 0;
 };
 
-// The clock is the song position plus 20 ms; the timeline wraps at 60210 ms; the frame whose clock
-// reaches 89290 ms is drawn and is the last.
-TEST_F(MainLoopTest, ClockWrapsTheTimelineAndEndsTheShow) {
+// The clock is the song position plus 20 ms (the frame drawing wraps it at the timeline's
+// 60210 ms); the frame whose clock reaches 89290 ms is drawn and is the last.
+TEST_F(MainLoopTest, ClockLeadsTheSongAndEndsTheShow) {
   struct Case {
     int songMs;
     int expectedClock;
-    int expectedTimeline;
     bool lastFrame;
   };
   const Case cases[] = {
-      {0, 20, 20, false},
-      {60189, 60209, 60209, false},
-      {60190, 60210, 0, false},
-      {89269, 89289, 29079, false},
-      {89270, 89290, 29080, true},
-      {200000, 200020, 200020 % 60210, true},
+      {0, 20, false},
+      {60190, 60210, false},
+      {89269, 89289, false},
+      {89270, 89290, true},
+      {200000, 200020, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.songMs);
     state = ShellState{};
-    drawnTimes.clear();
+    drawnClocks.clear();
     ops.clear();
     // When the first frame is not the last, the second one (at the end time) is.
     Run({c.songMs, kShowEndMs - kClockLeadMs});
-    ASSERT_FALSE(drawnTimes.empty());
-    EXPECT_EQ(drawnTimes[0], c.expectedTimeline);
-    EXPECT_EQ(drawnTimes.size(), c.lastFrame ? 1u : 2u);
+    ASSERT_FALSE(drawnClocks.empty());
+    EXPECT_EQ(drawnClocks[0], c.expectedClock);
+    EXPECT_EQ(drawnClocks.size(), c.lastFrame ? 1u : 2u);
+    EXPECT_EQ(ops.back(), "swap");  // the last frame is shown before the loop ends
     EXPECT_TRUE(state.quitRequested);
-    if (c.lastFrame) {
-      EXPECT_EQ(state.clockMs, c.expectedClock);
-    }
+    EXPECT_EQ(state.clockMs, drawnClocks.back());
   }
 }
 
@@ -95,7 +92,7 @@ TEST_F(MainLoopTest, EachFrameDrawsSleepsTenMillisecondsThenSwaps) {
   const std::vector<std::string> expected = {"draw", "sleep 10", "swap", "draw", "sleep 10", "swap",
                                              "draw", "sleep 10", "swap"};
   EXPECT_EQ(ops, expected);
-  EXPECT_EQ(drawnTimes, (std::vector<int>{1020, 2020, (kShowEndMs + kClockLeadMs) % kTimelineLengthMs}));
+  EXPECT_EQ(drawnClocks, (std::vector<int>{1020, 2020, kShowEndMs + kClockLeadMs}));
 }
 
 // Waiting events are handled one per iteration, with no frame drawn in those iterations; Escape is
