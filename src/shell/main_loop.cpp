@@ -15,7 +15,7 @@ void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, const
       break;
     }
     state.clockMs = clock.NowMs() + kClockLeadMs;
-    steps.draw(state.clockMs);
+    steps.draw(TimelineTimeMs(state.clockMs));
     steps.sleep(kFrameSleepMs);
     steps.swap();
     if (state.clockMs >= kShowEndMs) state.quitRequested = 1;

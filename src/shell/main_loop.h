@@ -1,6 +1,6 @@
 // The per-frame loop. Each iteration either handles one waiting window event, or (when none waits)
-// ends on Escape, or draws one frame: clock = song time + 20, draw the frame for that clock, sleep
-// 10 ms, swap; the frame at which the clock reaches 89290 ms is the last.
+// ends on Escape, or draws one frame: clock = song time + 20, draw the timeline at the clock modulo
+// 60210, sleep 10 ms, swap; the frame at which the clock reaches 89290 ms is the last.
 #pragma once
 
 #include <functional>
@@ -12,7 +12,7 @@
 namespace vantoris {
 
 struct FrameSteps {
-  std::function<void(int clockMs)> draw;  // clears and draws the picture for a clock value
+  std::function<void(int timelineMs)> draw;  // clears and draws the picture for a timeline time
   std::function<void(int ms)> sleep;
   std::function<void()> swap;
 };

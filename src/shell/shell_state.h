@@ -1,6 +1,6 @@
 // The few process-wide values the shell owns: the screen size chosen on the command line, the key
-// flags and quit flag the window's events set, and the clock of the current frame. One instance per
-// run; tests make fresh ones. (The per-scene animation switches live with the renderer's state.)
+// flags and quit flag the window's events set, and the clock of the current frame. One instance
+// per run; tests make fresh ones.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 //
 //   StartUp:  texture tables, command line, window and context, first clear, capture textures and
 //             jitter table, production data (advancing the loading bar), display lists, music,
-//             scene animation switches. The steps of other subsystems are in show_parts.h.
+//             scene animation switches.
 //   Run:      frames until Escape, the window's close button, or the end of the show.
 //   ShutDown: the desktop's display mode and the cursor come back; nothing else is released.
 #pragma once

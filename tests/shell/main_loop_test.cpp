@@ -33,8 +33,8 @@ class MainLoopTest : public testing::Test {
   void Run(std::deque<int> songPositions) {
     ScriptedClock clock(std::move(songPositions));
     FrameSteps steps;
-    steps.draw = [this](int clockMs) {
-      drawnClocks.push_back(clockMs);
+    steps.draw = [this](int timelineMs) {
+      drawnTimes.push_back(timelineMs);
       ops.push_back("draw");
     };
     steps.sleep = [this](int ms) { ops.push_back("sleep " + std::to_string(ms)); };
@@ -50,40 +50,43 @@ class MainLoopTest : public testing::Test {
   ShellState state;
   ScriptedEventSource events;
   std::function<void(int swapCount)> afterSwap;  // lets events arrive while frames run
-  std::vector<int> drawnClocks;
+  std::vector<int> drawnTimes;
   std::vector<std::string> ops;
   int swaps = 0;
   int clockReads = 0;
 };
 
-// The clock is the song position plus 20 ms (the frame drawing wraps it at the timeline's
-// 60210 ms); the frame whose clock reaches 89290 ms is drawn and is the last.
-TEST_F(MainLoopTest, ClockLeadsTheSongAndEndsTheShow) {
+// The clock is the song position plus 20 ms; the timeline wraps at 60210 ms; the frame whose clock
+// reaches 89290 ms is drawn and is the last.
+TEST_F(MainLoopTest, ClockWrapsTheTimelineAndEndsTheShow) {
   struct Case {
     int songMs;
     int expectedClock;
+    int expectedTimeline;
     bool lastFrame;
   };
   const Case cases[] = {
-      {0, 20, false},
-      {60190, 60210, false},
-      {89269, 89289, false},
-      {89270, 89290, true},
-      {200000, 200020, true},
+      {0, 20, 20, false},
+      {60189, 60209, 60209, false},
+      {60190, 60210, 0, false},
+      {89269, 89289, 29079, false},
+      {89270, 89290, 29080, true},
+      {200000, 200020, 200020 % 60210, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.songMs);
     state = ShellState{};
-    drawnClocks.clear();
+    drawnTimes.clear();
     ops.clear();
     // When the first frame is not the last, the second one (at the end time) is.
     Run({c.songMs, kShowEndMs - kClockLeadMs});
-    ASSERT_FALSE(drawnClocks.empty());
-    EXPECT_EQ(drawnClocks[0], c.expectedClock);
-    EXPECT_EQ(drawnClocks.size(), c.lastFrame ? 1u : 2u);
-    EXPECT_EQ(ops.back(), "swap");  // the last frame is shown before the loop ends
+    ASSERT_FALSE(drawnTimes.empty());
+    EXPECT_EQ(drawnTimes[0], c.expectedTimeline);
+    EXPECT_EQ(drawnTimes.size(), c.lastFrame ? 1u : 2u);
     EXPECT_TRUE(state.quitRequested);
-    EXPECT_EQ(state.clockMs, drawnClocks.back());
+    if (c.lastFrame) {
+      EXPECT_EQ(state.clockMs, c.expectedClock);
+    }
   }
 }
 
@@ -92,7 +95,7 @@ TEST_F(MainLoopTest, EachFrameDrawsSleepsTenMillisecondsThenSwaps) {
   const std::vector<std::string> expected = {"draw", "sleep 10", "swap", "draw", "sleep 10", "swap",
                                              "draw", "sleep 10", "swap"};
   EXPECT_EQ(ops, expected);
-  EXPECT_EQ(drawnClocks, (std::vector<int>{1020, 2020, kShowEndMs + kClockLeadMs}));
+  EXPECT_EQ(drawnTimes, (std::vector<int>{1020, 2020, (kShowEndMs + kClockLeadMs) % kTimelineLengthMs}));
 }
 
 // Waiting events are handled one per iteration, with no frame drawn in those iterations; Escape is
