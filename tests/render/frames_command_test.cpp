@@ -72,7 +72,6 @@ TEST(FramesCommandTest, BadInvocationsGiveOneLineAndWriteNothing) {
 TEST(FramesCommandTest, WritesOnePictureOfTheShowPerClockTime) {
   const std::string dir = test::MakeTempDir("frames-good");
   const ToolRun run = RunTool(dir, "--at 0,5000,60215 --size 320x240 --out " + dir + "/out");
-  if (run.err.find("cannot load a production yet") != std::string::npos) GTEST_SKIP() << run.err;
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* name : {"frame_000000.png", "frame_005000.png", "frame_060215.png"}) {
     PngImage image;
