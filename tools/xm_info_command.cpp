@@ -78,10 +78,8 @@ int RunXmInfo(int argc, char** argv) {
     const Pattern& pattern = s.patterns[static_cast<size_t>(p)];
     std::printf("\npattern %d: %d rows\n", p, pattern.rows);
     for (int r = 0; r < pattern.rows; ++r) {
-      std::printf("%02X |", r);
-      for (int c = 0; c < s.channelCount; ++c)
-        std::printf(" %s |", FormatCell(pattern.cells[static_cast<size_t>(r * s.channelCount + c)]).c_str());
-      std::printf("\n");
+      const PatternCell* row = &pattern.cells[static_cast<size_t>(r * s.channelCount)];
+      std::printf("%s\n", FormatPatternRow(r, row, static_cast<size_t>(s.channelCount)).c_str());
     }
   }
   FreeSong(engine, song);

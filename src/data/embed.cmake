@@ -1,24 +1,59 @@
-# Turns the show's content files into constant byte arrays linked into the programs.
-# VANTORIS_PRODUCTION and VANTORIS_MODULE choose other files than the show's own.
-set(VANTORIS_PRODUCTION "${PROJECT_SOURCE_DIR}/src/data/show.bin" CACHE FILEPATH "Production blob embedded in the show")
-set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.xm" CACHE FILEPATH "XM module embedded in the show")
+# The show's content, compiled by the build and linked into the programs as constant byte arrays.
+# VANTORIS_MODULE is a score (.score, compiled with 'compose') or a ready XM module; VANTORIS_PRODUCTION
+# is a production source (.yaml, compiled with 'compile' against the module) or a ready blob.
+# The compiled files are left at build/data/music.xm and build/data/show.bin.
+set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH "Score or XM module embedded in the show")
+# Build trees configured before the music became a score still name the old module file.
+if(VANTORIS_MODULE STREQUAL "${PROJECT_SOURCE_DIR}/src/data/music.xm" AND NOT EXISTS "${VANTORIS_MODULE}")
+  set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH "Score or XM module embedded in the show" FORCE)
+endif()
+set(VANTORIS_PRODUCTION "${PROJECT_SOURCE_DIR}/src/data/show.bin" CACHE FILEPATH "Production source or blob embedded in the show")
 
-set(EMBED_DIR ${CMAKE_CURRENT_BINARY_DIR}/data)
+set(EMBED_DIR ${PROJECT_BINARY_DIR}/data)
 file(MAKE_DIRECTORY ${EMBED_DIR})
+set(BIN2CPP ${PROJECT_SOURCE_DIR}/src/data/bin2cpp.cmake)
 
-function(vantoris_embed input symbol output)
-  add_custom_command(
-    OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DSYMBOL=${symbol} -DOUTPUT=${output}
-            -P ${PROJECT_SOURCE_DIR}/src/data/bin2cpp.cmake
-    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/src/data/bin2cpp.cmake
-    COMMENT "Embedding ${input}")
-endfunction()
+# A copy of the tool without embedded content, for compiling content during the build.
+file(WRITE ${EMBED_DIR}/no_content.cpp.in
+  "#include \"data/embedded.h\"\nnamespace vantoris {\nconst EmbeddedBlob productionData = {nullptr, 0};\nconst EmbeddedBlob musicModule = {nullptr, 0};\n}  // namespace vantoris\n")
+configure_file(${EMBED_DIR}/no_content.cpp.in ${EMBED_DIR}/no_content.cpp COPYONLY)
+add_library(vantoris_no_content STATIC ${EMBED_DIR}/no_content.cpp)
+target_include_directories(vantoris_no_content PUBLIC ${PROJECT_SOURCE_DIR}/src)
+add_executable(vantoris-bootstrap $<TARGET_OBJECTS:vantoris_tool_objects>)
+target_link_libraries(vantoris-bootstrap PRIVATE vantoris_tool_objects vantoris_core vantoris_no_content)
 
-configure_file(${VANTORIS_PRODUCTION} ${EMBED_DIR}/show.bin COPYONLY)
-configure_file(${VANTORIS_MODULE} ${EMBED_DIR}/music.xm COPYONLY)
-vantoris_embed(${EMBED_DIR}/show.bin productionData ${EMBED_DIR}/production_data.cpp)
-vantoris_embed(${EMBED_DIR}/music.xm musicModule ${EMBED_DIR}/music_module.cpp)
+file(GLOB CONTENT_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/data/*)
+
+if(VANTORIS_MODULE MATCHES "\\.score$")
+  add_custom_command(OUTPUT ${EMBED_DIR}/music.xm
+    COMMAND vantoris-bootstrap compose ${VANTORIS_MODULE} -o ${EMBED_DIR}/music.xm
+    DEPENDS vantoris-bootstrap ${VANTORIS_MODULE} ${CONTENT_INPUTS}
+    COMMENT "Composing ${VANTORIS_MODULE}")
+else()
+  add_custom_command(OUTPUT ${EMBED_DIR}/music.xm
+    COMMAND ${CMAKE_COMMAND} -E copy ${VANTORIS_MODULE} ${EMBED_DIR}/music.xm
+    DEPENDS ${VANTORIS_MODULE})
+endif()
+
+if(VANTORIS_PRODUCTION MATCHES "\\.ya?ml$")
+  add_custom_command(OUTPUT ${EMBED_DIR}/show.bin
+    COMMAND vantoris-bootstrap compile ${VANTORIS_PRODUCTION} --module ${EMBED_DIR}/music.xm -o ${EMBED_DIR}/show.bin
+    DEPENDS vantoris-bootstrap ${VANTORIS_PRODUCTION} ${EMBED_DIR}/music.xm ${CONTENT_INPUTS}
+    COMMENT "Compiling ${VANTORIS_PRODUCTION}")
+else()
+  add_custom_command(OUTPUT ${EMBED_DIR}/show.bin
+    COMMAND ${CMAKE_COMMAND} -E copy ${VANTORIS_PRODUCTION} ${EMBED_DIR}/show.bin
+    DEPENDS ${VANTORIS_PRODUCTION})
+endif()
+
+foreach(item "show.bin;productionData;production_data" "music.xm;musicModule;music_module")
+  list(GET item 0 file)
+  list(GET item 1 symbol)
+  list(GET item 2 stem)
+  add_custom_command(OUTPUT ${EMBED_DIR}/${stem}.cpp
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${EMBED_DIR}/${file} -DSYMBOL=${symbol} -DOUTPUT=${EMBED_DIR}/${stem}.cpp -P ${BIN2CPP}
+    DEPENDS ${EMBED_DIR}/${file} ${BIN2CPP})
+endforeach()
 
 add_library(vantoris_content STATIC ${EMBED_DIR}/production_data.cpp ${EMBED_DIR}/music_module.cpp)
 target_include_directories(vantoris_content PUBLIC ${PROJECT_SOURCE_DIR}/src)

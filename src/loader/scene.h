@@ -70,6 +70,10 @@ struct SceneObject {
   int32_t edgeCount;
   int32_t edgeCapacity;
   MeshEdge* edges;
+  // FindEdge's lookup table over the edges above: open addressing, slots hold an edge index or -1.
+  // Built with the edge table by BuildEdges and released by FreeMesh.
+  int32_t edgeHashCapacity;
+  int32_t* edgeHash;
 };
 
 struct Light {

@@ -1,7 +1,29 @@
 // vANTORIS: the show program.
 #include <cstdio>
+#include <string>
 
-int main(int, char**) {
-  std::fprintf(stderr, "vantoris: the show is not assembled yet\n");
-  return 1;
+#include "shell/command_line.h"
+#include "shell/show.h"
+
+int main(int argc, char** argv) {
+  using namespace vantoris;
+  switch (FindInfoRequest(argc, argv)) {
+    case InfoRequest::kHelp:
+      std::fputs(UsageText(), stdout);
+      return 0;
+    case InfoRequest::kVersion:
+      std::printf("vantoris %s\n", VANTORIS_VERSION);
+      return 0;
+    case InfoRequest::kNone:
+      break;
+  }
+  Show show;
+  std::string error;
+  if (!StartUp(show, JoinCommandLine(argc, argv), &error)) {
+    std::fprintf(stderr, "vantoris: %s\n", error.c_str());
+    return 1;
+  }
+  RunShow(show);
+  ShutDown(show);
+  return 0;
 }

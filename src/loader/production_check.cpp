@@ -1,0 +1,320 @@
+#include "loader/production_check.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "loader/production_format.h"
+#include "loader/scene.h"
+#include "texgen/texture.h"
+#include "texgen/texture_page.h"
+#include "texgen/texture_tables.h"
+
+namespace vantoris {
+
+namespace {
+
+// Limits of the data model: text slots, page layers, channels, fonts, light slots, capture slots.
+constexpr int kMaxTextSlot = kTextSlots - 1;
+constexpr int kMaxLayer = kPageLayers - 1;
+constexpr int kMaxChannel = 3;
+constexpr int kMaxFontIndex = kFontCount - 1;
+constexpr int kMaxLights = kLightSlots;  // an eighth light fills slot 7, which never takes effect
+constexpr int kCaptureSlotLimit = kCaptureSlotCount;
+// The show keeps one animation flag per scene id below this (the renderer's table).
+constexpr int kSceneIds = 50;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+std::string Named(const char* label, size_t index, int id) { return Format("%s[%zu] (id %d)", label, index, id); }
+
+class Checker {
+ public:
+  explicit Checker(const ProductionRecords& p) : p_(p) {}
+
+  std::vector<ProductionDiagnostic> Run() {
+    CheckPages();
+    CheckTextures();
+    for (size_t i = 0; i < p_.scenes.size(); ++i) CheckScene(i);
+    CheckTimeline();
+    return std::move(out_);
+  }
+
+ private:
+  void Report(ProductionDiagnostic::Severity severity, uint32_t offset, const std::string& where,
+              const std::string& what) {
+    out_.push_back({severity, offset, where + ": " + what});
+  }
+  void Error(uint32_t offset, const std::string& where, const std::string& what) {
+    Report(ProductionDiagnostic::kError, offset, where, what);
+  }
+  void Warn(uint32_t offset, const std::string& where, const std::string& what) {
+    Report(ProductionDiagnostic::kWarning, offset, where, what);
+  }
+
+  const TextureRecord* FindTexture(int id) const {
+    // The texture list runs head-first, so the record read last wins.
+    for (size_t i = p_.textures.size(); i-- > 0;)
+      if (p_.textures[i].id() == id) return &p_.textures[i];
+    return nullptr;
+  }
+  bool HasPage(int id) const { return pageIds_.count(id) != 0; }
+
+  void CheckPages() {
+    for (size_t i = 0; i < p_.pages.size(); ++i) {
+      const TexturePageRecord& page = p_.pages[i];
+      pageIds_.insert(page.id);
+      for (size_t k = 0; k < page.ops.size(); ++k) {
+        const TextureOpRecord& op = page.ops[k];
+        const std::string where = Named("texture page", i, page.id) + Format(", operation[%zu]", k);
+        const uint8_t* b = op.bytes.data();
+        switch (b[0]) {
+          case kOpCells:
+          case kOpColorize:
+            if (b[1] > kMaxLayer) Error(op.offset, where, Format("layer %d is above %d", b[1], kMaxLayer));
+            if (b[2] > kMaxChannel) Error(op.offset, where, Format("channel %d is above %d", b[2], kMaxChannel));
+            break;
+          case kOpClear:
+            if (b[1] > kMaxLayer) Error(op.offset, where, Format("layer %d is above %d", b[1], kMaxLayer));
+            break;
+          case kOpText:
+            if (b[1] > kMaxLayer) Error(op.offset, where, Format("layer %d is above %d", b[1], kMaxLayer));
+            if (b[2] > kMaxFontIndex)
+              Error(op.offset, where, Format("font index %d is above %d", b[2], kMaxFontIndex));
+            if (k > static_cast<size_t>(kMaxTextSlot))
+              Error(op.offset, where, Format("a text operation at position %zu has no text slot (slots 0 to %d)", k,
+                                             kMaxTextSlot));
+            if (b[8] > kMaxTextSlot)
+              Error(op.offset, where, Format("text slot %d is beyond slot %d", b[8], kMaxTextSlot));
+            else if (b[8] != k && k <= static_cast<size_t>(kMaxTextSlot))
+              Warn(op.offset, where, Format("draws text slot %d, not its own slot %zu", b[8], k));
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  }
+
+  void CheckTextures() {
+    for (size_t i = 0; i < p_.textures.size(); ++i) {
+      const TextureRecord& t = p_.textures[i];
+      const std::string where = Named("texture", i, t.id());
+      if (!HasPage(t.pageId()))
+        Error(t.offset, where, Format("names texture page %d, which does not exist", t.pageId()));
+      if (t.layer() > kMaxLayer) Error(t.offset, where, Format("layer %d is above %d", t.layer(), kMaxLayer));
+    }
+  }
+
+  void CheckScene(size_t sceneIndex) {
+    const SceneRecord& scene = p_.scenes[sceneIndex];
+    const std::string where = Named("scene", sceneIndex, scene.id);
+    if (scene.id >= kSceneIds)
+      Error(scene.offset, where, Format("scene id %d is not below %d", scene.id, kSceneIds));
+    if (scene.lights.size() > static_cast<size_t>(kMaxLights)) {
+      Error(scene.lights[kMaxLights].offset, where + Format(", light[%d]", kMaxLights),
+            Format("a scene holds at most %d lights", kMaxLights));
+    } else if (scene.lights.size() == static_cast<size_t>(kMaxLights)) {
+      Warn(scene.lights[kMaxLights - 1].offset, where + Format(", light[%d]", kMaxLights - 1),
+           "the eighth light fills slot 7, which never takes effect");
+    }
+    for (size_t i = 0; i < scene.objects.size(); ++i) CheckObject(scene, where, i);
+    CheckHierarchy(scene, where);
+    for (size_t c = 0; c < scene.cameraPaths.size(); ++c) {
+      const CameraPathRecord& path = scene.cameraPaths[c];
+      const std::string pathWhere = where + ", " + Named("camera path", c, path.id);
+      for (size_t k = 1; k < path.keys.size(); ++k)
+        CheckKeyTime(path.keys[k].offset, pathWhere, k, static_cast<uint32_t>(int32_t{path.keys[k - 1].time}),
+                     static_cast<uint32_t>(int32_t{path.keys[k].time}));
+    }
+    for (size_t s = 0; s < scene.animSets.size(); ++s) {
+      const AnimSetRecord& set = scene.animSets[s];
+      size_t t = 0;
+      for (size_t i = 0; i < scene.objects.size() && t < set.tracks.size(); ++i) {
+        if (IsUnanimatedType(scene.objects[i].type())) continue;
+        const ObjectTrackRecord& track = set.tracks[t++];
+        const std::string trackWhere = where + ", " + Named("animation set", s, set.id) + ", " +
+                                       Named("track of object", i, scene.objects[i].id);
+        for (size_t k = 1; k < track.keys.size(); ++k)
+          CheckKeyTime(track.keys[k].offset, trackWhere, k, static_cast<uint32_t>(track.keys[k - 1].time),
+                       static_cast<uint32_t>(track.keys[k].time));
+      }
+    }
+  }
+
+  void CheckKeyTime(uint32_t offset, const std::string& where, size_t k, uint32_t previous, uint32_t time) {
+    if (time < previous)
+      Error(offset, where + Format(", key[%zu]", k),
+            Format("key time %u goes back before the previous key's time %u", time, previous));
+  }
+
+  // Objects are looked up among those read so far, this one included.
+  static bool HasObject(const SceneRecord& scene, size_t count, int id) {
+    for (size_t i = 0; i < count; ++i)
+      if (scene.objects[i].id == id) return true;
+    return false;
+  }
+
+  void CheckObject(const SceneRecord& scene, const std::string& sceneWhere, size_t index) {
+    const ObjectRecord& o = scene.objects[index];
+    const std::string where = sceneWhere + ", " + Named("object", index, o.id);
+    const int type = o.type();
+    const size_t seen = index + 1;
+    if (IsMeshType(type) && type != kTypeMerge) {
+      if ((o.typeFlags & kFlagTextured) && !FindTexture(o.textureId))
+        Warn(o.offset, where, Format("names texture %d, which does not exist; its faces stay untextured", o.textureId));
+      if ((o.typeFlags & kFlagTexture2) && !FindTexture(o.texture2Id))
+        Warn(o.offset, where,
+             Format("names second texture %d, which does not exist; its faces get none", o.texture2Id));
+    }
+    if (type == kTypeSweep) {
+      for (int p = 0; p < 2; ++p)
+        if (!HasObject(scene, seen, o.params[p]))
+          Warn(o.offset, where,
+               Format("names %s object %d, which is not among the objects before it", p == 0 ? "path" : "profile",
+                      o.params[p]));
+    }
+    if (type == kTypeMerge || type == kTypeSubdivide || type == kTypeSubdivideLinear || type == kTypeSmooth) {
+      for (int16_t id : o.ids)
+        if (!HasObject(scene, seen, id))
+          Warn(o.offset, where, Format("names object %d, which is not among the objects before it", id));
+    }
+    if (type == kTypeDeformer) {
+      const TextureRecord* map = FindTexture(o.textureId);
+      if (!map) {
+        Warn(o.offset, where, Format("its map texture %d does not exist; the deformer is skipped", o.textureId));
+      } else if (!HasPage(map->pageId())) {
+        Warn(o.offset, where, Format("its map texture's page %d does not exist; the deformer is skipped", map->pageId()));
+      }
+      for (int16_t id : o.ids)
+        if (!HasObject(scene, seen, id))
+          Warn(o.offset, where,
+               Format("target object %d is not among the objects before it; the deformer is skipped", id));
+    }
+  }
+
+  // The hierarchy walk starts at the roots (parent id -1) and visits, for each visited object, every
+  // object below type 100 whose parent id equals its id. Duplicate ids can make it reach an object
+  // twice, or forever.
+  void CheckHierarchy(const SceneRecord& scene, const std::string& sceneWhere) {
+    std::unordered_map<int, std::vector<size_t>> children;
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+      if (scene.objects[i].type() < 100) children[scene.objects[i].parentId].push_back(i);
+    std::vector<char> visited(scene.objects.size(), 0);
+    std::vector<int> pending{-1};
+    while (!pending.empty()) {
+      const int parent = pending.back();
+      pending.pop_back();
+      auto it = children.find(parent);
+      if (it == children.end()) continue;
+      for (size_t q : it->second) {
+        const ObjectRecord& o = scene.objects[q];
+        if (visited[q]) {
+          Error(o.offset, sceneWhere + ", " + Named("object", q, o.id),
+                Format("the transform hierarchy reaches this object twice through its parent id %d (duplicate ids "
+                       "or a parent cycle)",
+                       o.parentId));
+          return;
+        }
+        visited[q] = 1;
+        pending.push_back(o.id);
+      }
+    }
+    for (size_t i = 0; i < scene.objects.size(); ++i) {
+      const ObjectRecord& o = scene.objects[i];
+      if (o.type() < 100 && !visited[i])
+        Warn(o.offset, sceneWhere + ", " + Named("object", i, o.id),
+             Format("its parent chain (parent id %d) does not reach a root; it keeps its rest placement", o.parentId));
+    }
+  }
+
+  void CheckTimeline() {
+    for (size_t i = 0; i < p_.timeline.size(); ++i) {
+      const TimelineRecord& e = p_.timeline[i];
+      const std::string where = Format("timeline entry[%zu] (kind %d)", i, e.kind);
+      switch (e.kind) {
+        case 1:
+          if (e.textured && !FindTexture(e.textureId))
+            Warn(e.offset, where, Format("names texture %d, which does not exist; it draws nothing", e.textureId));
+          break;
+        case 2: {
+          const SceneRecord* scene = nullptr;
+          for (size_t s = p_.scenes.size(); s-- > 0;)
+            if (p_.scenes[s].id == e.sceneId) {
+              scene = &p_.scenes[s];
+              break;
+            }
+          if (!scene) {
+            Warn(e.offset, where, Format("names scene %d, which does not exist; it draws nothing", e.sceneId));
+            break;
+          }
+          bool camera = false, set = false;
+          for (const CameraPathRecord& c : scene->cameraPaths) camera |= c.id == e.cameraId;
+          for (const AnimSetRecord& a : scene->animSets) set |= a.id == e.animSetId;
+          if (!camera)
+            Warn(e.offset, where,
+                 Format("names camera path %d, which scene %d does not have; it draws nothing", e.cameraId, e.sceneId));
+          if (!set && !scene->animSets.empty())
+            Warn(e.offset, where,
+                 Format("names animation set %d, which scene %d does not have; its objects stay at rest", e.animSetId,
+                        e.sceneId));
+          break;
+        }
+        case 4:
+        case 5:
+        case 6:
+          if (e.textureId >= kCaptureSlotLimit)
+            Error(e.offset, where,
+                  Format("capture slot %d is not below %d", e.textureId, kCaptureSlotLimit));
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  const ProductionRecords& p_;
+  std::unordered_set<int> pageIds_;
+  std::vector<ProductionDiagnostic> out_;
+};
+
+}  // namespace
+
+std::string ProductionDiagnostic::ToString() const {
+  return Format("%s: %s, at byte offset %zu", severity == kError ? "error" : "warning", message.c_str(), offset);
+}
+
+std::vector<ProductionDiagnostic> CheckProductionRecords(const ProductionRecords& records) {
+  return Checker(records).Run();
+}
+
+bool CheckProduction(const uint8_t* data, size_t size, std::vector<ProductionDiagnostic>& diagnostics,
+                     ProductionRecords* records) {
+  ProductionRecords local;
+  ProductionRecords& r = records ? *records : local;
+  ProductionError error;
+  diagnostics.clear();
+  if (!DecodeProduction(data, size, r, &error)) {
+    diagnostics.push_back({ProductionDiagnostic::kError, error.offset, error.message});
+    return false;
+  }
+  diagnostics = CheckProductionRecords(r);
+  return !HasErrors(diagnostics);
+}
+
+bool HasErrors(const std::vector<ProductionDiagnostic>& diagnostics) {
+  for (const ProductionDiagnostic& d : diagnostics)
+    if (d.severity == ProductionDiagnostic::kError) return true;
+  return false;
+}
+
+}  // namespace vantoris

@@ -1,0 +1,131 @@
+#include "mesh/mesh_build.h"
+
+#include <cstdlib>
+
+#include "mesh/array_growth.h"
+
+namespace vantoris {
+
+void AddVertex(SceneObject& object, float x, float y, float z) {
+  object.vertices = ReserveOneMore(object.vertices, object.vertexCount, object.vertexCapacity);
+  MeshVertex& vertex = object.vertices[object.vertexCount++];
+  const Vec3 p = MakeVec3(x, y, z);
+  vertex.transformed = p;
+  vertex.position = p;
+  vertex.sourcePosition = p;
+}
+
+void SetLastVertexUV(SceneObject& object, float u, float v) {
+  MeshVertex& vertex = object.vertices[object.vertexCount - 1];
+  vertex.baseU = vertex.u = u;
+  vertex.baseV = vertex.v = v;
+}
+
+void AddFace(SceneObject& object, int a, int b, int c, int shading) {
+  object.faces = ReserveOneMore(object.faces, object.faceCount, object.faceCapacity);
+  MeshFace& face = object.faces[object.faceCount++];
+  const int corners[3] = {a, b, c};
+  for (int k = 0; k < 3; ++k) {
+    face.vertexIndex[k] = corners[k];
+    const MeshVertex& vertex = object.vertices[corners[k]];
+    face.uv[k] = face.baseUV[k] = MeshUV{vertex.u, vertex.v};
+    face.color[k] = 1.0f;
+  }
+  face.color[3] = 1.0f;
+  face.shading = shading;
+}
+
+void SetLastFaceUV(SceneObject& object, MeshUV uv0, MeshUV uv1, MeshUV uv2) {
+  MeshFace& face = object.faces[object.faceCount - 1];
+  face.uv[0] = face.baseUV[0] = uv0;
+  face.uv[1] = face.baseUV[1] = uv1;
+  face.uv[2] = face.baseUV[2] = uv2;
+}
+
+void ComputeNormals(SceneObject& object) {
+  const bool flip = (object.typeFlags & kFlagFlipNormals) != 0;
+  for (int i = 0; i < object.vertexCount; ++i) object.vertices[i].normal = MakeVec3(0, 0, 0);
+  for (int f = 0; f < object.faceCount; ++f) {
+    MeshFace& face = object.faces[f];
+    const Vec3 p0 = object.vertices[face.vertexIndex[0]].sourcePosition;
+    const Vec3 p1 = object.vertices[face.vertexIndex[1]].sourcePosition;
+    const Vec3 p2 = object.vertices[face.vertexIndex[2]].sourcePosition;
+    Vec3 normal = CrossVec3(SubVec3(p2, p0), SubVec3(p1, p0));
+    if (flip) normal = ScaleVec3(normal, -1.0f);
+    face.normal = normal;
+  }
+  // Summing after all face normals exist keeps vertex normals area-weighted and order-stable.
+  for (int f = 0; f < object.faceCount; ++f) {
+    const MeshFace& face = object.faces[f];
+    for (int k = 0; k < 3; ++k) {
+      MeshVertex& vertex = object.vertices[face.vertexIndex[k]];
+      vertex.normal = AddVec3(vertex.normal, face.normal);
+    }
+  }
+  for (int i = 0; i < object.vertexCount; ++i) {
+    object.vertices[i].normal = NormalizeVec3(object.vertices[i].normal);
+  }
+}
+
+namespace {
+
+struct TextureTransform {
+  int repeat0, repeat1;
+  float offset0, offset1;
+  bool noSwap, mirror0, mirror1;
+
+  // (u, v) from the generator's pair: v follows repeat0/offset0/mirror0, u the others; the final
+  // pair is swapped unless noSwap.
+  void Apply(float baseU, float baseV, float& u, float& v) const {
+    float newV = static_cast<float>(repeat0) * baseV + offset0;
+    float newU = static_cast<float>(repeat1) * baseU + offset1;
+    if (mirror0) newV = 1.0f - newV;
+    if (mirror1) newU = 1.0f - newU;
+    if (noSwap) {
+      u = newU;
+      v = newV;
+    } else {
+      u = newV;
+      v = newU;
+    }
+  }
+};
+
+}  // namespace
+
+void ApplyTextureTransform(SceneObject& object, int repeat0, int repeat1, int offset0, int offset1,
+                           bool noSwap, bool mirror0, bool mirror1) {
+  const TextureTransform transform{repeat0,
+                                   repeat1,
+                                   static_cast<float>(offset0) / 255.0f,
+                                   static_cast<float>(offset1) / 255.0f,
+                                   noSwap,
+                                   mirror0,
+                                   mirror1};
+  for (int i = 0; i < object.vertexCount; ++i) {
+    MeshVertex& vertex = object.vertices[i];
+    transform.Apply(vertex.baseU, vertex.baseV, vertex.u, vertex.v);
+  }
+  for (int f = 0; f < object.faceCount; ++f) {
+    MeshFace& face = object.faces[f];
+    for (int k = 0; k < 3; ++k) transform.Apply(face.baseUV[k].u, face.baseUV[k].v, face.uv[k].u, face.uv[k].v);
+  }
+}
+
+void FreeMesh(SceneObject& object) {
+  for (int i = 0; i < object.vertexCount; ++i) std::free(object.vertices[i].edgeIds);
+  std::free(object.vertices);
+  std::free(object.faces);
+  std::free(object.edges);
+  std::free(object.edgeHash);
+  object.vertices = nullptr;
+  object.faces = nullptr;
+  object.edges = nullptr;
+  object.edgeHash = nullptr;
+  object.vertexCount = object.vertexCapacity = 0;
+  object.faceCount = object.faceCapacity = 0;
+  object.edgeCount = object.edgeCapacity = 0;
+  object.edgeHashCapacity = 0;
+}
+
+}  // namespace vantoris

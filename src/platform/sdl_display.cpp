@@ -1,0 +1,161 @@
+#include "platform/sdl_display.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include "platform/offscreen_target.h"
+#include "platform/quiet_stderr.h"
+
+namespace vantoris {
+
+namespace {
+
+bool IsInvisibleDriver(const char* driver) {
+  for (const char* name : {"offscreen", "dummy", "evdev"})
+    if (SDL_strcasecmp(driver, name) == 0) return true;
+  return false;
+}
+
+enum class WindowKind { kWindowed, kFullScreenMode, kFullScreenDesktop };
+
+bool DisplayHasMode(int width, int height) {
+  const int count = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height) return true;
+  }
+  return false;
+}
+
+Uint32 WindowFlags(WindowKind kind) {
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (kind == WindowKind::kFullScreenMode) flags |= SDL_WINDOW_FULLSCREEN;
+  if (kind == WindowKind::kFullScreenDesktop) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  return flags;
+}
+
+void SetContextAttributes(int depthBits) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+}
+
+}  // namespace
+
+std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + " (" + SDL_GetError() + ")";
+    return nullptr;
+  };
+  // The screen saver stays off while the show runs; SDL's default, stated here so it holds.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  int initResult;
+  {
+    QuietStderr quiet;
+    initResult = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (initResult != 0) return fail("cannot open a window: no display");
+  // Without a display SDL falls back to drivers that show nothing; the show would then play unseen.
+  // Those run only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* requestedDriver = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!requestedDriver || !*requestedDriver) && IsInvisibleDriver(driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (error) *error = "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)";
+    return nullptr;
+  }
+  std::unique_ptr<SdlDisplay> display(new SdlDisplay());
+  display->width_ = request.width;
+  display->height_ = request.height;
+
+  WindowKind kinds[2] = {WindowKind::kWindowed, WindowKind::kWindowed};
+  int kindCount = 1;
+  if (request.fullScreen) {
+    kindCount = 0;
+    if (DisplayHasMode(request.width, request.height)) kinds[kindCount++] = WindowKind::kFullScreenMode;
+    kinds[kindCount++] = WindowKind::kFullScreenDesktop;
+  }
+
+  std::string lastFailure = "cannot open a window";
+  for (int k = 0; k < kindCount && !display->context_; ++k) {
+    for (int depthBits : {32, 24}) {
+      SetContextAttributes(depthBits);
+      SDL_Window* window = SDL_CreateWindow(request.caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                            request.width, request.height, WindowFlags(kinds[k]));
+      if (!window) {
+        lastFailure = std::string("cannot open a window (") + SDL_GetError() + ")";
+        continue;
+      }
+      SDL_GLContext context = SDL_GL_CreateContext(window);
+      if (!context) {
+        lastFailure = std::string("cannot create an OpenGL context (") + SDL_GetError() + ")";
+        SDL_DestroyWindow(window);
+        continue;
+      }
+      display->window_ = window;
+      display->context_ = context;
+      display->switchedMode_ = kinds[k] == WindowKind::kFullScreenMode;
+      break;
+    }
+  }
+  if (!display->context_) {
+    if (error) *error = lastFailure;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return nullptr;
+  }
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  display->depthBits_ = depthBits;
+
+  if (request.fullScreen) {
+    SDL_ShowCursor(SDL_DISABLE);
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(display->window_, &drawableWidth, &drawableHeight);
+    bool sizeDiffers = drawableWidth != request.width || drawableHeight != request.height;
+    // A desktop window may not have been given the desktop's size yet; the desktop decides.
+    SDL_DisplayMode desktop;
+    if (!display->switchedMode_ && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+      sizeDiffers = sizeDiffers || desktop.w != request.width || desktop.h != request.height;
+    if (sizeDiffers) {
+      std::string offscreenError;
+      display->offscreen_ = OffscreenTarget::Create(
+          request.width, request.height, [](const char* name) { return SDL_GL_GetProcAddress(name); },
+          &offscreenError);
+      if (!display->offscreen_) {
+        if (error) *error = "cannot draw the requested size on this screen: " + offscreenError;
+        return nullptr;
+      }
+      display->depthBits_ = display->offscreen_->depthBits();
+    }
+  }
+  SDL_DisableScreenSaver();
+  SDL_RaiseWindow(display->window_);
+  return display;
+}
+
+SdlDisplay::~SdlDisplay() {
+  offscreen_.reset();
+  if (context_) SDL_GL_DeleteContext(context_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlDisplay::SwapBuffers() {
+  if (offscreen_) {
+    int drawableWidth = 0, drawableHeight = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+    offscreen_->PresentTo(drawableWidth, drawableHeight);
+  }
+  SDL_GL_SwapWindow(window_);
+}
+
+void SdlDisplay::RestoreDesktop() {
+  if (window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(window_, 0);
+  SDL_ShowCursor(SDL_ENABLE);
+}
+
+}  // namespace vantoris

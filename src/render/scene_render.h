@@ -1,0 +1,31 @@
+// One scene view: per-object animation from the keyframe tracks, the parent hierarchy that turns
+// rest placements and animations into drawing matrices, the camera, the lights and fog, and the
+// three drawing passes (opaque faces, additive translucent faces, sphere-mapped reflections).
+#pragma once
+
+#include "loader/scene.h"
+#include "render/render_state.h"
+
+namespace vantoris {
+
+// The first animation record of the object with this set id, or null.
+ObjectAnim* FindObjectAnim(const SceneObject& object, int setId);
+
+// Evaluates every animated object's tracks at `time` into its animation values, animMatrix and
+// colour. Path objects (types 9, 11) and modifier records (100 and above) are left alone.
+void AnimateScene(Scene& scene, float time, int setId);
+
+// Writes the drawing matrix of every object below `parentId` (-1: the roots), parents before
+// children. `parent` is the object whose id is parentId, null for the roots.
+void UpdateHierarchy(Scene& scene, int parentId, SceneObject* parent);
+
+// Perspective projection and the camera's modelview; keeps the modelview in state.cameraMatrix.
+void SetCamera(RenderState& state, const AnimNode& camera, float aspect);
+
+// Enables normalisation and lighting and loads the scene's light slots.
+void SetLights(const Scene& scene);
+
+// Fog, lights and the three passes. Leaves both matrices at the identity, the modelview current.
+void DrawScene(const RenderState& state, const Scene& scene);
+
+}  // namespace vantoris

@@ -1,0 +1,49 @@
+#include "shell/command_line.h"
+
+#include <cstring>
+
+namespace vantoris {
+
+ShowOptions ParseCommandLine(std::string_view commandLine) {
+  auto has = [&](std::string_view option) { return commandLine.find(option) != std::string_view::npos; };
+  ShowOptions options;
+  if (has("-m0")) options.width = 320, options.height = 240;
+  if (has("-m2")) options.width = 800, options.height = 600;
+  if (has("-m3")) options.width = 1024, options.height = 768;
+  options.fullScreen = !has("-windowed");
+  return options;
+}
+
+std::string JoinCommandLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+InfoRequest FindInfoRequest(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return InfoRequest::kHelp;
+    if (std::strcmp(argv[i], "--version") == 0) return InfoRequest::kVersion;
+  }
+  return InfoRequest::kNone;
+}
+
+const char* UsageText() {
+  return "usage: vantoris [-m0 | -m2 | -m3] [-windowed]\n"
+         "\n"
+         "  (none)      640 x 480, full screen\n"
+         "  -m0         320 x 240\n"
+         "  -m2         800 x 600 (wins over -m0)\n"
+         "  -m3         1024 x 768 (wins over both)\n"
+         "  -windowed   a window with a caption instead of full screen\n"
+         "  --help      print this text and exit\n"
+         "  --version   print the version and exit\n"
+         "\n"
+         "Options are found anywhere on the command line, the program's own path included.\n"
+         "Escape or closing the window ends the show.\n";
+}
+
+}  // namespace vantoris

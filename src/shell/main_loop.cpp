@@ -1,0 +1,25 @@
+#include "shell/main_loop.h"
+
+#include "platform/virtual_keys.h"
+#include "shell/window_proc.h"
+
+namespace vantoris {
+
+void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, const FrameSteps& steps) {
+  state.clockMs = 0;
+  while (!state.quitRequested) {
+    // Waiting events come first: no frame is drawn in an iteration that handled one.
+    if (PumpOneMessage(state, events)) continue;
+    if (state.keyDown[kVirtualKeyEscape]) {
+      state.quitRequested = 1;
+      break;
+    }
+    state.clockMs = clock.NowMs() + kClockLeadMs;
+    steps.draw(TimelineTimeMs(state.clockMs));
+    steps.sleep(kFrameSleepMs);
+    steps.swap();
+    if (state.clockMs >= kShowEndMs) state.quitRequested = 1;
+  }
+}
+
+}  // namespace vantoris

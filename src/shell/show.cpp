@@ -1,0 +1,63 @@
+#include "shell/show.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "shell/command_line.h"
+#include "shell/main_loop.h"
+
+namespace vantoris {
+
+bool CreateMainWindow(Show& show, const char* caption, int width, int height, bool fullScreen,
+                      std::string* error) {
+  show.state.screenWidth = width;
+  show.state.screenHeight = height;
+  DisplayRequest request;
+  request.caption = caption;
+  request.width = width;
+  request.height = height;
+  request.fullScreen = fullScreen;
+  show.display = SdlDisplay::Create(request, error);
+  if (!show.display) return false;
+  glEnable(GL_DEPTH_TEST);
+  return true;
+}
+
+LoadingProgress MakeLoadingProgress(Show& show) {
+  return [&show](float fraction) {
+    ShowLoadingProgress(show.state, show.events, [&show] { show.display->SwapBuffers(); }, fraction);
+  };
+}
+
+bool StartUp(Show& show, const std::string& commandLine, std::string* error) {
+  BuildTextureTablesStep(show.parts);
+  const ShowOptions options = ParseCommandLine(commandLine);
+  if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
+    return false;
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  CreateCaptureTexturesStep(show.parts);
+  BuildJitterTableStep(show.parts);
+  LoadProductionDataStep(show.parts, MakeLoadingProgress(show));
+  BuildDisplayListsStep(show.parts);
+  show.clock = StartMusicStep(show.parts, kSoundSampleRate);
+  std::fill(std::begin(show.state.sceneAnimEnabled), std::end(show.state.sceneAnimEnabled), 1);
+  return true;
+}
+
+void RunShow(Show& show) {
+  FrameSteps steps;
+  steps.draw = [&show](int timelineMs) { DrawShowFrame(show.parts, show.state, timelineMs); };
+  steps.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  steps.swap = [&show] { show.display->SwapBuffers(); };
+  RunMainLoop(show.state, show.events, *show.clock, steps);
+}
+
+void ShutDown(Show& show) {
+  if (show.display) show.display->RestoreDesktop();
+}
+
+}  // namespace vantoris

@@ -1,0 +1,44 @@
+// One run of the show: start-up in its fixed order, the main loop, and shutdown.
+//
+//   StartUp:  texture tables, command line, window and context, first clear, capture textures and
+//             jitter table, production data (advancing the loading bar), display lists, music,
+//             scene animation switches.
+//   Run:      frames until Escape, the window's close button, or the end of the show.
+//   ShutDown: the desktop's display mode and the cursor come back; nothing else is released.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/sdl_display.h"
+#include "platform/sdl_event_source.h"
+#include "shell/loading_bar.h"
+#include "shell/shell_state.h"
+#include "shell/show_clock.h"
+#include "shell/show_parts.h"
+
+namespace vantoris {
+
+constexpr const char* kShowCaption = "vANTORIS";
+constexpr int kSoundSampleRate = 44100;
+
+struct Show {
+  ShellState state;
+  std::unique_ptr<SdlDisplay> display;
+  SdlEventSource events;
+  ShowParts parts;  // what the other subsystems build and play
+  std::unique_ptr<SongClock> clock;
+};
+
+// Opens the window and its context for the show; false with the reason in `error` when it cannot.
+bool CreateMainWindow(Show& show, const char* caption, int width, int height, bool fullScreen,
+                      std::string* error);
+// False (with a one-line reason in `error`) only when there is no window or OpenGL context.
+bool StartUp(Show& show, const std::string& commandLine, std::string* error);
+void RunShow(Show& show);
+void ShutDown(Show& show);
+
+// The loading bar of this show, as the loader calls it.
+LoadingProgress MakeLoadingProgress(Show& show);
+
+}  // namespace vantoris

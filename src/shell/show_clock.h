@@ -1,0 +1,41 @@
+// The show's timing: the clock of a frame is the song's position plus a fixed lead, the timeline
+// repeats every 60210 ms, and the show ends once the clock reaches 89290 ms (the whole timeline,
+// then its first 29080 ms again).
+#pragma once
+
+#include <cstdint>
+
+namespace vantoris {
+
+constexpr int kClockLeadMs = 20;
+constexpr int kTimelineLengthMs = 60210;
+constexpr int kShowEndMs = 89290;
+constexpr int kFrameSleepMs = 10;
+
+// The timeline time drawn for a clock value.
+constexpr int TimelineTimeMs(int clockMs) { return clockMs % kTimelineLengthMs; }
+
+// Where the show's time comes from: the song's playing position in milliseconds.
+class SongClock {
+ public:
+  virtual ~SongClock() = default;
+  virtual int NowMs() = 0;
+};
+
+class AudioDevice;
+
+// The position of an audio device playing 16-bit stereo at `sampleRate`, from its byte count.
+class AudioDeviceClock : public SongClock {
+ public:
+  AudioDeviceClock(const AudioDevice& device, int sampleRate) : device_(device), sampleRate_(sampleRate) {}
+  int NowMs() override;
+
+ private:
+  const AudioDevice& device_;
+  int sampleRate_;
+};
+
+// Milliseconds of 16-bit stereo at `sampleRate` in `bytes`, rounded down.
+int64_t BytesToMs(uint64_t bytes, int sampleRate);
+
+}  // namespace vantoris
