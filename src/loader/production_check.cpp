@@ -22,8 +22,6 @@ constexpr int kMaxChannel = 3;
 constexpr int kMaxFontIndex = kFontCount - 1;
 constexpr int kMaxLights = kLightSlots;  // an eighth light fills slot 7, which never takes effect
 constexpr int kCaptureSlotLimit = kCaptureSlotCount;
-// The show keeps one animation flag per scene id below this (the renderer's table).
-constexpr int kSceneIds = 50;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -118,8 +116,8 @@ class Checker {
   void CheckScene(size_t sceneIndex) {
     const SceneRecord& scene = p_.scenes[sceneIndex];
     const std::string where = Named("scene", sceneIndex, scene.id);
-    if (scene.id >= kSceneIds)
-      Error(scene.offset, where, Format("scene id %d is not below %d", scene.id, kSceneIds));
+    if (scene.id >= kSceneIdLimit)
+      Error(scene.offset, where, Format("scene id %d is not below %d", scene.id, kSceneIdLimit));
     if (scene.lights.size() > static_cast<size_t>(kMaxLights)) {
       Error(scene.lights[kMaxLights].offset, where + Format(", light[%d]", kMaxLights),
             Format("a scene holds at most %d lights", kMaxLights));

@@ -17,6 +17,9 @@
 
 namespace vantoris {
 
+// The show keeps one animation flag per scene id below this; larger ids are refused.
+constexpr int kSceneIdLimit = 50;
+
 struct ProductionDiagnostic {
   enum Severity { kWarning, kError };
   Severity severity = kError;

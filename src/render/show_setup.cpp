@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "loader/load_production.h"
 #include "render/display_lists.h"
 #include "render/distortion.h"
 #include "texgen/textures.h"
@@ -9,13 +10,6 @@
 namespace vantoris {
 
 namespace {
-
-// Builds the production's records; the loader's runtime build takes this place once it exists.
-bool LoadProduction(Production&, const uint8_t*, size_t, const std::function<void(float)>&,
-                    std::string* error) {
-  if (error) *error = "this build cannot load a production yet";
-  return false;
-}
 
 // The window in which jitter offsets keep their nodes.
 constexpr double kJitterXMin = 0, kJitterYMin = 0.53125, kJitterXMax = 0.625, kJitterYMax = 1.0;
@@ -31,7 +25,7 @@ bool PrepareShow(RenderState& state, Production& production, const uint8_t* blob
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   CreateCaptureTextures(state.captureSlots);
   BuildJitterTable(state, kJitterXMin, kJitterYMin, kJitterXMax, kJitterYMax);
-  if (!LoadProduction(production, blob, blobSize, progress, error)) return false;
+  if (!LoadProductionData(production, blob, blobSize, progress, error)) return false;
   BuildDisplayLists(production.scenes);
   for (uint8_t& flag : state.sceneAnimEnabled) flag = 1;
   return true;

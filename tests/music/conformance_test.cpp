@@ -75,7 +75,9 @@ TEST(Conformance, SharedSongsAgreeWithOpenmpt) {
     EXPECT_GE(env, 0.95) << name << ": " << figures;
     const double oursSpread = std::strtod(Capture("/usr/bin/python3 " + spreadScript + " '" + ours + "'").c_str(), nullptr);
     const double theirSpread = std::strtod(Capture("/usr/bin/python3 " + spreadScript + " '" + theirs + "'").c_str(), nullptr);
-    if (oursSpread > 0.02 && theirSpread > 0.02) EXPECT_GE(balance, 0.8) << name << ": " << figures;
+    if (oursSpread > 0.02 && theirSpread > 0.02) {
+      EXPECT_GE(balance, 0.8) << name << ": " << figures;
+    }
     std::printf("%s: %s", name.c_str(), figures.c_str());
   }
   EXPECT_GT(songs, 0);

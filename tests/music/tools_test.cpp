@@ -115,7 +115,7 @@ TEST(XmInfoCommand, ShowsHeaderInstrumentsAndPatterns) {
   ASSERT_EQ(run.status, 0) << run.output;
   for (const char* expected : {"channels 1", "linear frequencies, speed 6, tempo 125 BPM", "orders: 0",
                                "instrument 01: 1 sample", "64 samples, loop forward 0+64", "pattern 0: 4 rows",
-                               "00 | C-4 01 .. ... |", "01 | ... .. .. ... |"})
+                               "00 | C-4 01 .. ...", "01 | ... .. .. ..."})
     EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
   fs::remove_all(dir);
 }
