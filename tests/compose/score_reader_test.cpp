@@ -43,6 +43,17 @@ std::string ScoreWith(int line, const char* replacement) {
   return text;
 }
 
+TEST(ScoreReaderTest, WindowsLineEndingsRead) {
+  std::string text = ScoreWith(0, nullptr);
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  XmModule unix, windows;
+  ScoreError error;
+  ASSERT_TRUE(ReadScore(text, "t.score", "", unix, error)) << error.Text();
+  ASSERT_TRUE(ReadScore(crlf, "t.score", "", windows, error)) << error.Text();
+  EXPECT_EQ(windows.patterns[0].cells, unix.patterns[0].cells);
+}
+
 TEST(ScoreReaderTest, BaseScoreReads) {
   XmModule m;
   ScoreError error;
@@ -100,6 +111,7 @@ TEST(ScoreReaderTest, ReportsFaultsWithLineAndColumn) {
       {14, "04 | === .. .. ... | ... .. .. ...", "t.score:14:1: row 4 is past the end of the 4-row pattern"},
       {15, "order p q", "t.score:15:9: no pattern is named 'q'"},
       {15, nullptr, "t.score: the score has no 'order' list"},
+      {16, "03 | ... .. .. ... | ... .. .. ...", "t.score:16:1: a pattern row outside a pattern; rows follow a 'pattern' line"},
       {16, "restart 2", "t.score:16:9: restart position 2 is past the end of the 2-entry order list"},
   };
   for (const ErrorCase& c : cases) {
