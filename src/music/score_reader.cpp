@@ -242,6 +242,8 @@ class ScoreReader {
     if (!pattern_) return;
     if (patternIndex_.count(pattern_->name))
       throw ScoreFault{pattern_->line, pattern_->column, "pattern " + Quote(pattern_->name) + " is defined twice"};
+    if (m_.patterns.size() >= 256)
+      throw ScoreFault{pattern_->line, pattern_->column, "a module holds at most 256 patterns"};
     patternIndex_[pattern_->name] = static_cast<int>(m_.patterns.size());
     m_.patterns.push_back(std::move(pattern_->pattern));
     pattern_.reset();

@@ -123,6 +123,16 @@ TEST(ScoreReaderTest, ReportsFaultsWithLineAndColumn) {
   }
 }
 
+TEST(ScoreReaderTest, RefusesMorePatternsThanAModuleHolds) {
+  std::string text = "channels 1\n";
+  for (int i = 0; i < 257; ++i) text += "pattern p" + std::to_string(i) + " rows 1\n";
+  text += "order p0\n";
+  XmModule m;
+  ScoreError error;
+  EXPECT_FALSE(ReadScore(text, "t.score", "", m, error));
+  EXPECT_EQ(error.Text(), "t.score:258:9: a module holds at most 256 patterns");
+}
+
 // 16-bit PCM stereo with the given frames (left, right) at `rate`.
 void WriteWav(const std::string& path, const std::vector<std::pair<int16_t, int16_t>>& frames, int rate) {
   auto u32 = [](std::ostream& o, uint32_t v) { for (int i = 0; i < 4; ++i) o.put(static_cast<char>(v >> (8 * i))); };
