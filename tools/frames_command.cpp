@@ -147,7 +147,8 @@ int RunFrames(int argc, char** argv) {
   }
   BuildTextureTables();
   RenderState state;
-  Production production;
+  // Like the show's, the production lives until the process ends.
+  Production& production = *new Production();
   if (!PrepareShow(state, production, blob, blobSize, options.size, nullptr, &error)) {
     std::fprintf(stderr, "frames: %s: %s\n", blobName.c_str(), error.c_str());
     return 1;
