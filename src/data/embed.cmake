@@ -2,7 +2,11 @@
 # VANTORIS_MODULE is a score (.score, compiled with 'compose') or a ready XM module; VANTORIS_PRODUCTION
 # is a production source (.yaml, compiled with 'compile' against the module) or a ready blob.
 # The compiled files are left at build/data/music.xm and build/data/show.bin.
-set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.xm" CACHE FILEPATH "Score or XM module embedded in the show")
+set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH "Score or XM module embedded in the show")
+# Build trees configured before the music became a score still name the old module file.
+if(VANTORIS_MODULE STREQUAL "${PROJECT_SOURCE_DIR}/src/data/music.xm" AND NOT EXISTS "${VANTORIS_MODULE}")
+  set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH "Score or XM module embedded in the show" FORCE)
+endif()
 set(VANTORIS_PRODUCTION "${PROJECT_SOURCE_DIR}/src/data/show.bin" CACHE FILEPATH "Production source or blob embedded in the show")
 
 set(EMBED_DIR ${PROJECT_BINARY_DIR}/data)

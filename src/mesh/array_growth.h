@@ -1,6 +1,6 @@
 // The one growth rule of every mesh array (vertices, faces, edges, incident-edge lists): a full
 // array is replaced by one of 2 x capacity + 20 zero-filled elements holding the old contents.
-// Arrays are plain calloc blocks so that records holding them can be copied bytewise; FreeMesh
+// Arrays are plain malloc blocks so that records holding them can be copied bytewise; FreeMesh
 // releases them.
 #pragma once
 
@@ -18,16 +18,17 @@ namespace vantoris {
   std::abort();
 }
 
-// Makes room for one more element; returns the (possibly moved) array.
+// Makes room for one more element; returns the (possibly moved) array. realloc keeps the contents
+// (large blocks are remapped rather than copied) and the new tail is cleared, which gives the same
+// array as allocating a zeroed one and copying.
 template <typename T>
 T* ReserveOneMore(T* array, int32_t count, int32_t& capacity) {
   if (count < capacity) return array;
   const int64_t grown = 2 * static_cast<int64_t>(capacity) + 20;
   if (grown > INT32_MAX) MeshOutOfMemory();
-  T* fresh = static_cast<T*>(std::calloc(static_cast<size_t>(grown), sizeof(T)));
+  T* fresh = static_cast<T*>(std::realloc(static_cast<void*>(array), static_cast<size_t>(grown) * sizeof(T)));
   if (fresh == nullptr) MeshOutOfMemory();
-  if (count > 0) std::memcpy(static_cast<void*>(fresh), array, static_cast<size_t>(count) * sizeof(T));
-  std::free(array);
+  std::memset(static_cast<void*>(fresh + capacity), 0, static_cast<size_t>(grown - capacity) * sizeof(T));
   capacity = static_cast<int32_t>(grown);
   return fresh;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "loader/production.h"
 #include "mesh/generator_steps.h"
 #include "mesh/mesh_build.h"
 
@@ -16,13 +17,8 @@ constexpr int kSmooth = 2;
 // k / n; with no segments every point of the chain falls on its start.
 double ChainFraction(int k, int n) { return n == 0 ? 0.0 : static_cast<double>(k) / n; }
 
-// The first of the objects read so far whose id matches.
 SceneObject* FindSource(SceneObject* sceneObjects, int objectCount, int id) {
-  if (sceneObjects == nullptr) return nullptr;
-  for (int i = 0; i < objectCount; ++i) {
-    if (sceneObjects[i].id == id) return &sceneObjects[i];
-  }
-  return nullptr;
+  return sceneObjects == nullptr ? nullptr : FindObject(sceneObjects, objectCount, id);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mesh/array_growth.h"
 #include "mesh/edges.h"
 #include "mesh/mesh_build.h"
 
@@ -66,13 +67,18 @@ Vec3 HalfStencil(const SceneObject& object, int v, int e, bool wings) {
 
 MeshUV Average(MeshUV a, MeshUV b) { return MeshUV{(a.u + b.u) / 2, (a.v + b.v) / 2}; }
 
-// Appends one of the three new faces of a split: corners with their coordinates, and the split
-// face's colour, textures and shading.
+// Appends one of the three new faces of a split: its corners and their coordinates, and the split
+// face's colour, textures and shading; normal and edges are left for the next pass to compute. The
+// corners' coordinates are given, so the vertices need not be read as AddFace would.
 void AppendSplitFace(SceneObject& object, const MeshFace& from, const int (&corners)[3], const MeshUV (&uv)[3]) {
-  AddFace(object, corners[0], corners[1], corners[2], from.shading);
-  SetLastFaceUV(object, uv[0], uv[1], uv[2]);
-  MeshFace& face = object.faces[object.faceCount - 1];
+  object.faces = ReserveOneMore(object.faces, object.faceCount, object.faceCapacity);
+  MeshFace& face = object.faces[object.faceCount++];
+  for (int k = 0; k < 3; ++k) {
+    face.vertexIndex[k] = corners[k];
+    face.uv[k] = face.baseUV[k] = uv[k];
+  }
   for (int k = 0; k < 4; ++k) face.color[k] = from.color[k];
+  face.shading = from.shading;
   face.texture = from.texture;
   face.texture2 = from.texture2;
 }

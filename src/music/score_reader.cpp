@@ -190,12 +190,13 @@ class ScoreReader {
     return note - 1;
   }
 
-  // "a:b" pairs of envelope points.
-  std::pair<std::string_view, std::string_view> Pair(const Token& t) {
+  // "a:b" pairs of envelope points, split into two tokens that keep their own columns.
+  std::pair<Token, Token> Pair(const Token& t) {
     size_t colon = t.text.find(':');
     if (colon == std::string::npos) Fault(t, "expected TIME:VALUE, not " + Quote(t.text));
-    std::string_view all(t.text);
-    return {all.substr(0, colon), all.substr(colon + 1)};
+    Token x{t.text.substr(0, colon), t.column, false};
+    Token y{t.text.substr(colon + 1), t.column + static_cast<int>(colon) + 1, false};
+    return {x, y};
   }
 
   // ---- blocks ----
@@ -350,8 +351,8 @@ class ScoreReader {
       throw ScoreFault{line_, column, "row " + std::to_string(row) + " is past the end of the " +
                                           std::to_string(p.pattern.rows) + "-row pattern"};
     if (static_cast<int>(cells.size()) != m_.channels)
-      throw ScoreFault{line_, column, "the row has " + std::to_string(cells.size()) + " cells but the score has " +
-                                          std::to_string(m_.channels) + " channels"};
+      throw ScoreFault{line_, column, "expected " + std::to_string(m_.channels) + " cells (one per channel), found " +
+                                          std::to_string(cells.size())};
     // Cell columns, to point at an instrument that turns out to be undefined.
     size_t search = 0;
     for (int c = 0; c < m_.channels; ++c) {
@@ -379,10 +380,8 @@ class ScoreReader {
       for (size_t i = 1; i < t.size(); ++i) {
         auto [x, y] = Pair(t[i]);
         XmEnvelopePoint point;
-        point.x = static_cast<uint16_t>(Real(t[i], 0, 65535, "an envelope tick", x));
-        point.y = static_cast<uint16_t>(Real(t[i], 0, 64, "an envelope value", y));
-        if (std::string(x).find('.') != std::string::npos || std::string(y).find('.') != std::string::npos)
-          Fault(t[i], "envelope ticks and values are whole numbers, not " + Quote(t[i].text));
+        point.x = static_cast<uint16_t>(Integer(x, 0, 65535, "an envelope tick"));
+        point.y = static_cast<uint16_t>(Integer(y, 0, 64, "an envelope value"));
         if (!env.points.empty() && point.x <= env.points.back().x)
           Fault(t[i], "envelope point " + Quote(t[i].text) + " does not come after tick " +
                           std::to_string(env.points.back().x));
@@ -493,8 +492,8 @@ class ScoreReader {
       for (size_t i = 1; i < t.size(); ++i) {
         auto [x, y] = Pair(t[i]);
         EnvelopeStep step;
-        step.timeMs = Real(t[i], 0, 60000, "a time in ms", x);
-        step.value = key == "amp" ? Real(t[i], 0, 1, "a level", y) : Real(t[i], -96, 96, "a pitch in semitones", y);
+        step.timeMs = Real(x, 0, 60000, "a time in ms");
+        step.value = key == "amp" ? Real(y, 0, 1, "a level") : Real(y, -96, 96, "a pitch in semitones");
         if (!steps.empty() && step.timeMs <= steps.back().timeMs)
           Fault(t[i], "step " + Quote(t[i].text) + " does not come after the one before");
         steps.push_back(step);

@@ -12,7 +12,7 @@ double WaveValue(Waveform wave, double phase, double duty, uint32_t& noise) {
   switch (wave) {
     case Waveform::Sine: return std::sin(2 * kPi * phase);
     case Waveform::Square: return phase < duty ? 1.0 : -1.0;
-    case Waveform::Saw: return 2 * phase - 1;
+    case Waveform::Saw: return 1 - 2 * phase;  // falling, so its fundamental is in phase with sine and square
     case Waveform::Triangle: return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
     case Waveform::Noise:
       // xorshift32: cheap, deterministic white noise

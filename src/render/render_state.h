@@ -13,14 +13,14 @@
 
 #include <cstdint>
 
+#include "loader/production_check.h"
 #include "loader/track.h"
 #include "texgen/texture.h"
 
 namespace vantoris {
 
-constexpr int kSceneIdLimit = 50;   // one animation flag per scene id below this
-constexpr int kGridColumns = 64;    // distortion grid cells across
-constexpr int kGridRows = 48;       // and down; the nodes are one more each way
+constexpr int kGridColumns = 64;  // distortion grid cells across
+constexpr int kGridRows = 48;     // and down; the nodes are one more each way
 
 struct RenderState {
   int screenWidth = 640;
@@ -30,7 +30,7 @@ struct RenderState {
   AnimNode* lastCamera = nullptr;
   // Random texture-coordinate offsets (dx, dy) per grid node, column-major like the grid.
   double jitterTable[kGridColumns + 1][kGridRows + 1][2] = {};
-  uint8_t sceneAnimEnabled[kSceneIdLimit] = {};
+  uint8_t sceneAnimEnabled[kSceneIdLimit] = {};  // one flag per scene id
   // The modelview matrix just after the camera was set, in OpenGL order.
   float cameraMatrix[16] = {};
 };

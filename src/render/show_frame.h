@@ -10,6 +10,9 @@ namespace vantoris {
 constexpr int kTimelineLengthMs = 60210;  // the timeline restarts from 0 when the clock passes it
 
 // Clears colour and depth, loads the identity, and draws the timeline at clockMs modulo its length.
-void DrawShowFrame(RenderState& state, const Production& production, int clockMs);
+void DrawShowFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs);
+inline void DrawShowFrame(RenderState& state, const Production& production, int clockMs) {
+  DrawShowFrame(state, production.timelineHead, clockMs);
+}
 
 }  // namespace vantoris

@@ -2,15 +2,12 @@
 
 #include <GL/gl.h>
 
+#include "loader/load_production.h"
 #include "render/display_lists.h"
 #include "render/distortion.h"
 #include "texgen/textures.h"
 
 namespace vantoris {
-
-// PENDING: the checked loader's declaration.
-bool LoadProductionData(Production& production, const uint8_t* data, size_t size,
-                        const std::function<void(float)>& progress, std::string* error);
 
 namespace {
 

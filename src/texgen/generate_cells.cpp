@@ -1,6 +1,5 @@
 #include "texgen/generate_cells.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 

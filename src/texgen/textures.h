@@ -8,7 +8,7 @@
 namespace vantoris {
 
 // Makes a Texture from a 6-byte texture record and puts it at the head of production.textures.
-// Returns null (and makes nothing) when the record's page does not exist.
+// Returns null (and makes nothing) when the record names no page or a layer beyond 3.
 Texture* CreateTexture(Production& production, const uint8_t record[6]);
 void CreateCaptureTextures(CaptureSlot slots[kCaptureSlotCount]);
 

@@ -142,3 +142,34 @@ TEST(Smoothing, OpenBorderIsPulledInwards) {
 
 }  // namespace
 }  // namespace vantoris
+
+namespace vantoris {
+namespace {
+
+// Meshes with repeated corners (edges from a vertex to itself, valence-1 and -2 vertices) and an
+// open border: every modifier pass keeps indices in range and positions finite.
+TEST(ModifiersOnDegenerateMeshes, StayInsideTheMesh) {
+  const SceneObject shapes[] = {MakeObject(7, 1, {1, 1}), MakeObject(7, 2, {2, 0}), MakeObject(6, 3, {1, 2, 1}),
+                                MakeObject(3, 4, {4, 1}), MakeObject(3, 5, {3, 3}), MakeObject(12, 6, {1, 1})};
+  MeshScene scene;
+  for (const SceneObject& shape : shapes) {
+    SceneObject& object = scene.Add(shape);
+    SCOPED_TRACE(object.id);
+    Subdivide(object, false);
+    Subdivide(object, true);
+    SmoothVertices(object);
+    for (int f = 0; f < object.faceCount; ++f) {
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_GE(object.faces[f].vertexIndex[k], 0);
+        ASSERT_LT(object.faces[f].vertexIndex[k], object.vertexCount);
+      }
+    }
+    for (int i = 0; i < object.vertexCount; ++i) {
+      EXPECT_TRUE(test::IsFinite(object.vertices[i].position)) << "vertex " << i;
+      EXPECT_TRUE(test::IsFinite(object.vertices[i].normal)) << "vertex " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantoris

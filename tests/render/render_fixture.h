@@ -190,6 +190,52 @@ struct World {
     object.faceCount = object.faceCapacity = static_cast<int>(faces.size());
   }
 
+  // A cube of half-size h about the origin with outward normals, smooth or flat, each side's
+  // texture coordinates spanning the texture.
+  void SetCube(SceneObject& object, float h, const float color[4], int shading, uint32_t texture = 0,
+               uint32_t texture2 = 0) {
+    std::vector<MeshVertex>& vertices = vertexArrays.emplace_back();
+    std::vector<MeshFace>& faces = faceArrays.emplace_back();
+    const float sides[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const auto& n : sides) {
+      // Two axes across the side, chosen so that (a x b) = n.
+      const Vec3 normal = MakeVec3(n[0], n[1], n[2]);
+      const Vec3 a = n[0] != 0 ? MakeVec3(0, n[0], 0) : n[1] != 0 ? MakeVec3(0, 0, n[1]) : MakeVec3(n[2], 0, 0);
+      const Vec3 b = CrossVec3(normal, a);
+      const int base = static_cast<int>(vertices.size());
+      const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      for (const auto& c : corners) {
+        MeshVertex v{};
+        v.position = ScaleVec3(AddVec3(AddVec3(normal, ScaleVec3(a, c[0])), ScaleVec3(b, c[1])), h);
+        v.sourcePosition = v.transformed = v.position;
+        v.normal = NormalizeVec3(v.position);
+        v.u = (c[0] + 1) / 2;
+        v.v = (c[1] + 1) / 2;
+        vertices.push_back(v);
+      }
+      const int triangles[2][3] = {{0, 2, 1}, {0, 3, 2}};
+      for (const auto& t : triangles) {
+        MeshFace f{};
+        for (int k = 0; k < 3; ++k) {
+          f.vertexIndex[k] = base + t[k];
+          f.uv[k] = {vertices[base + t[k]].u, vertices[base + t[k]].v};
+          f.baseUV[k] = f.uv[k];
+        }
+        f.normal = ScaleVec3(normal, 2 * h * h);
+        for (int k = 0; k < 4; ++k) f.color[k] = color[k];
+        f.shading = shading;
+        f.texture = texture;
+        f.texture2 = texture2;
+        faces.push_back(f);
+      }
+    }
+    for (int k = 0; k < 4; ++k) object.color[k] = color[k];
+    object.vertices = vertices.data();
+    object.vertexCount = object.vertexCapacity = static_cast<int>(vertices.size());
+    object.faces = faces.data();
+    object.faceCount = object.faceCapacity = static_cast<int>(faces.size());
+  }
+
   // Animation set `setId` for an object: constant position, axis, angle, scale and colour, or a
   // record without keys when `keyed` is false.
   ObjectAnim& AddAnim(SceneObject& object, int setId, Vec3 position, Vec3 axis, float angle,
@@ -204,6 +250,17 @@ struct World {
     for (int k = 0; k < 14; ++k) anim.tracks[k] = keyed ? Constant(values[k]) : MakeTrack({});
     anim.next = object.anims;
     object.anims = &anim;
+    return anim;
+  }
+
+  // An animation set whose position and angle move linearly from one key to another
+  // over animation times 0 to 1000.
+  ObjectAnim& AddMovingAnim(SceneObject& object, int setId, Vec3 from, Vec3 to, Vec3 axis,
+                            float angleFrom, float angleTo) {
+    ObjectAnim& anim = AddAnim(object, setId, from, axis, angleFrom);
+    const float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
+    for (int k = 0; k < 3; ++k) anim.tracks[k] = MakeTrack({{0, a[k]}, {1000, b[k]}});
+    anim.tracks[6] = MakeTrack({{0, angleFrom}, {1000, angleTo}});
     return anim;
   }
 

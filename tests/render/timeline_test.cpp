@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include "loader/production.h"
 #include "render/render_fixture.h"
 #include "render/show_frame.h"
 #include "render/timeline.h"
@@ -182,14 +181,11 @@ TEST_F(TimelineGlTest, StateBetweenEntriesIsTheLoadingBarProjection) {
 
 TEST_F(TimelineGlTest, ShowFrameDrawsTheTimelineAtTheClockModuloItsLength) {
   world.AddRect(0, 9, {0, 639, 0, 479}, kRed);
-  Production production;
-  production.timelineHead = world.head;
   window.Clear();
-  DrawShowFrame(window.state, production, kTimelineLengthMs + 5);
+  DrawShowFrame(window.state, world.head, kTimelineLengthMs + 5);
   EXPECT_EQ(At(window.Pixels(), 10, 10)[0], 255);
-  DrawShowFrame(window.state, production, kTimelineLengthMs + 10);
+  DrawShowFrame(window.state, world.head, kTimelineLengthMs + 10);
   EXPECT_EQ(At(window.Pixels(), 10, 10)[0], 0);
-  production.timelineHead = nullptr;  // the entries belong to the world
 }
 
 }  // namespace

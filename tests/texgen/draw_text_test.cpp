@@ -14,7 +14,7 @@ using test::Op;
 using test::Pixel;
 
 // Font indices of the face list.
-constexpr uint8_t kArial = 0, kFixedsys = 2, kSymbol = 4, kTahoma = 5;
+constexpr uint8_t kArial = 0, kSymbol = 4, kTahoma = 5;
 
 TextureOp TextOp(int layer, uint8_t font, int height, int x, int y, bool italic, bool bold, int slot) {
   return Op({7, uint8_t(layer), font, uint8_t(height), uint8_t(x), uint8_t(y), uint8_t(italic),
@@ -114,6 +114,29 @@ TEST(DrawTextTest, TwiceAtTheSamePlaceSaturates) {
   }
   EXPECT_GT(edges, 0);  // anti-aliased
   EXPECT_GT(white, 0);
+}
+
+// The operation's bytes pick the face by index, bold by any non-zero byte 7 and italic by byte 6.
+TEST(DrawTextTest, ParametersSelectFaceWeightAndSlant) {
+  auto layerFor = [](const char* text, uint8_t font, bool italic, uint8_t bold) {
+    auto page = NewPage();
+    test::SetText(*page, 0, text);
+    RunTextureOp(*page, Op({7, 0, font, 30, 10, 10, uint8_t(italic), bold, 0}));
+    return std::vector<uint8_t>(page->layers, page->layers + kLayerBytes);
+  };
+  // Font 4 ("Symbol") and font 5 ("Tahoma") share a face here: digits match, letters do not.
+  EXPECT_EQ(layerFor("123", kSymbol, false, 0), layerFor("123", kTahoma, false, 0));
+  EXPECT_NE(layerFor("abg", kSymbol, false, 0), layerFor("abg", kTahoma, false, 0));
+  std::vector<uint8_t> regular = layerFor("Bold", kArial, false, 0);
+  std::vector<uint8_t> bold = layerFor("Bold", kArial, false, 1);
+  EXPECT_EQ(layerFor("Bold", kArial, false, 200), bold);
+  auto ink = [](const std::vector<uint8_t>& layer) {
+    long total = 0;
+    for (size_t i = 0; i < layer.size(); i += 4) total += layer[i];
+    return total;
+  };
+  EXPECT_GT(ink(bold), ink(regular) * 11 / 10);
+  EXPECT_NE(layerFor("Bold", kArial, true, 0), regular);
 }
 
 // A capital's ink lies within its 40-pixel cell (top at y, bottom at y + 40) and fills most of it

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "../../bench/reference_generate_cells.h"
@@ -54,6 +55,9 @@ TEST(GenerateCellsTest, WritesOnlyItsChannel) {
 
 struct FlatCase {
   int count, scale, expected;
+  friend std::ostream& operator<<(std::ostream& out, const FlatCase& c) {
+    return out << "N=" << c.count << " k=" << c.scale;
+  }
 };
 
 class GenerateCellsFlatTest : public ::testing::TestWithParam<FlatCase> {};
@@ -86,6 +90,9 @@ TEST(GenerateCellsTest, SameSeedSameImageWhateverRanBefore) {
 struct CellsCase {
   int count, scale;
   uint32_t seed;
+  friend std::ostream& operator<<(std::ostream& out, const CellsCase& c) {
+    return out << "N=" << c.count << " k=" << c.scale << " seed=" << c.seed;
+  }
 };
 
 class GenerateCellsMatchesDefinitionTest : public ::testing::TestWithParam<CellsCase> {};

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "page_helpers.h"
@@ -50,6 +51,9 @@ TEST(ClearLayerTest, ClearsAllChannelsOfOneLayerOnly) {
 
 struct RampCase {
   int start, end, a, expected;
+  friend std::ostream& operator<<(std::ostream& out, const RampCase& c) {
+    return out << c.start << " -> " << c.end << " at " << c.a;
+  }
 };
 
 class ColorizeRampTest : public ::testing::TestWithParam<RampCase> {};

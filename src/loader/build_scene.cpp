@@ -1,0 +1,330 @@
+// The scene section of the runtime build: lights, objects with their meshes, modifiers and the
+// deformer, camera paths and animation sets.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "loader/build_context.h"
+#include "loader/data_reader.h"
+#include "loader/deform_map.h"
+#include "loader/production_format.h"
+#include "mesh/generators.h"
+#include "mesh/mesh_build.h"
+#include "mesh/smooth.h"
+#include "mesh/subdivide.h"
+
+#include <GL/gl.h>
+
+namespace vantoris {
+
+namespace {
+
+constexpr int kCameraTracks = 8;
+constexpr int kObjectTracks = 14;
+
+void PresetLights(Scene& scene) {
+  for (int slot = 0; slot < kLightSlots; ++slot) scene.lights[slot].glLight = slot < 7 ? GL_LIGHT0 + slot : 0;
+}
+
+void FillLight(Light& light, const LightRecord& r) {
+  light.enabled = 1;
+  for (int c = 0; c < 3; ++c) {
+    light.ambient[c] = Fraction(r.ambient[c]);
+    light.diffuse[c] = Fraction(r.diffuse[c]);
+    light.position[c] = r.position[c];
+  }
+  light.ambient[3] = light.diffuse[3] = 0.0f;
+  light.position[3] = 0.0f;
+  if (r.type >= 1) {
+    light.position[3] = 1.0f;
+    light.constantAttenuation = r.attenuation[0];
+    light.linearAttenuation = r.attenuation[1];
+    light.quadraticAttenuation = r.attenuation[2];
+  }
+  if (r.type == 2) {
+    for (int c = 0; c < 3; ++c) light.spotDirection[c] = r.spot[c];
+    light.spotExponent = r.spot[3];
+    light.spotCutoff = r.spot[4];
+  } else {
+    light.spotCutoff = 180.0f;
+  }
+}
+
+// Appends a default object, growing the array to 2 x count + 20 zero-filled records when full.
+SceneObject& AppendObject(Scene& scene) {
+  if (scene.objectCount == scene.objectCapacity) {
+    const int capacity = 2 * scene.objectCount + 20;
+    auto* grown = new SceneObject[capacity]();
+    std::copy(scene.objects, scene.objects + scene.objectCount, grown);
+    delete[] scene.objects;
+    scene.objects = grown;
+    scene.objectCapacity = capacity;
+  }
+  SceneObject& object = scene.objects[scene.objectCount++];
+  for (float& c : object.color) c = 1.0f;
+  object.texRepeat0 = object.texRepeat1 = 1;
+  return object;
+}
+
+// The stored order's head-first list: it runs from the last id stored to the first.
+IdNode* MakeIdList(const std::vector<int16_t>& ids) {
+  IdNode* head = nullptr;
+  for (int16_t id : ids) head = new IdNode{id, head};
+  return head;
+}
+
+void FillObject(SceneObject& o, const ObjectRecord& r) {
+  const uint32_t flags = r.typeFlags;
+  const int type = r.type();
+  const bool deformer = type == kTypeDeformer;
+  o.typeFlags = flags;
+  o.id = r.id;
+  o.parentId = r.parentId;
+  if ((flags & kFlagTextured) || deformer) o.textureId = r.textureId;
+  for (int c = 0; c < 4; ++c)
+    if (flags & (kFlagColorR << c)) o.color[c] = Fraction(r.color[c]);
+  if (flags & kFlagTexture2) o.texture2Id = r.texture2Id;
+  if ((flags & kFlagRepeat0) || deformer) o.texRepeat0 = r.texRepeat0;
+  if ((flags & kFlagRepeat1) || deformer) o.texRepeat1 = r.texRepeat1;
+  if ((flags & kFlagOffset0) || deformer) o.texOffset0 = r.texOffset0;
+  if ((flags & kFlagOffset1) || deformer) o.texOffset1 = r.texOffset1;
+  switch (type) {
+    case kTypeSphere:
+    case kTypeCone:
+    case kTypeGrid:
+    case kTypeArc:
+    case kTypeSweep:
+      o.params[0] = r.params[0];
+      o.params[1] = r.params[1];
+      break;
+    case kTypeCylinder:
+      o.params[0] = r.params[0];
+      o.params[1] = r.params[1];
+      o.params[2] = r.params[2];
+      break;
+    case kTypeLine:
+      o.params[0] = r.params[0];
+      break;
+    case kTypeDeformer:
+      o.texture2Id = r.mode;
+      break;
+    default:
+      break;
+  }
+  if (IsMeshType(type)) {
+    SetIdentity(o.localMatrix);
+    for (int i = 0; i < 12; ++i) o.localMatrix.m[i] = r.matrix[i];
+  }
+  if (type == kTypeMerge || (type >= kTypeSubdivide && type <= kTypeDeformer && type != kTypeDiscarded))
+    o.idList = MakeIdList(r.ids);
+}
+
+int64_t MeshElements(const SceneObject& o) { return int64_t{o.vertexCount} + o.faceCount; }
+
+class SceneBuilder {
+ public:
+  SceneBuilder(BuildContext& context, Scene& scene) : context_(context), production_(context.production), scene_(scene) {}
+
+  bool BuildObject(const ObjectRecord& r) {
+    SceneObject& o = AppendObject(scene_);
+    FillObject(o, r);
+    const int type = r.type();
+    if (IsMeshType(type)) return BuildMesh(o, r);
+    if (type == kTypeSubdivide || type == kTypeSubdivideLinear || type == kTypeSmooth) return ApplyModifier(o, r);
+    if (type == kTypeDeformer) ApplyDeformer(o, r);
+    return true;
+  }
+
+  void BuildCameraPath(const CameraPathRecord& r) {
+    auto* node = new AnimNode{};
+    node->id = r.id;
+    node->up[1] = -1.0f;
+    node->next = scene_.animNodes;
+    scene_.animNodes = node;
+    const int n = static_cast<int>(r.keys.size());
+    for (Track*& track : node->tracks) track = MakeTrack(n);
+    for (int k = 0; k < n; ++k) {
+      const CameraKeyRecord& key = r.keys[k];
+      const float values[kCameraTracks] = {key.values.eye[0],    key.values.eye[1],    key.values.eye[2],
+                                           key.values.target[0], key.values.target[1], key.values.target[2],
+                                           static_cast<float>(key.values.fov), static_cast<float>(key.values.roll)};
+      for (int t = 0; t < kCameraTracks; ++t) node->tracks[t]->keys[k] = {values[t], 0, 0, KeyTime(key.time)};
+    }
+    for (Track* track : node->tracks) PrepareTangents(*track);
+  }
+
+  void BuildAnimSet(const AnimSetRecord& r) {
+    size_t t = 0;
+    for (int i = 0; i < scene_.objectCount; ++i) {
+      SceneObject& object = scene_.objects[i];
+      auto* anim = new ObjectAnim{};
+      anim->setId = r.id;
+      anim->next = object.anims;
+      object.anims = anim;
+      if (IsUnanimatedType(ObjectType(object.typeFlags)) || t >= r.tracks.size()) continue;
+      const ObjectTrackRecord& track = r.tracks[t++];
+      const int n = static_cast<int>(track.keys.size());
+      for (Track*& tr : anim->tracks) tr = MakeTrack(n);
+      for (int k = 0; k < n; ++k) {
+        const ObjectKeyValues& v = track.keys[k].values;
+        const float values[kObjectTracks] = {
+            v.position[0], v.position[1], v.position[2], v.axis[0],  v.axis[1],
+            v.axis[2],     static_cast<float>(v.angle),  v.scale[0], v.scale[1],
+            v.scale[2],    Fraction(v.color[0]),         Fraction(v.color[1]), Fraction(v.color[2]),
+            Fraction(v.color[3])};
+        for (int c = 0; c < kObjectTracks; ++c) anim->tracks[c]->keys[k] = {values[c], 0, 0, KeyTime(track.keys[k].time)};
+      }
+      for (Track* tr : anim->tracks) PrepareTangents(*tr);
+    }
+  }
+
+ private:
+  static Track* MakeTrack(int keys) {
+    auto* track = new Track;
+    track->keyCount = keys;
+    track->keys = keys > 0 ? new TrackKey[keys]() : nullptr;
+    return track;
+  }
+
+  bool Budget(uint32_t offset, int64_t more, int id) {
+    if (context_.meshElements + more <= context_.options.maxMeshElements) return true;
+    return context_.Fail(offset, "scene id " + std::to_string(scene_.id) + ", object id " + std::to_string(id) +
+                                     ": the meshes would hold more than " +
+                                     std::to_string(context_.options.maxMeshElements) + " vertices and faces");
+  }
+
+  bool BuildMesh(SceneObject& o, const ObjectRecord& r) {
+    const int type = r.type();
+    if (type == kTypeMerge) {
+      int64_t sources = 0;
+      for (const IdNode* node = o.idList; node; node = node->next)
+        if (const SceneObject* source = FindObject(scene_.objects, scene_.objectCount, node->id))
+          sources += MeshElements(*source);
+      if (!Budget(r.offset, sources, r.id)) return false;
+    }
+    GenerateMesh(o, scene_.objects, scene_.objectCount);
+    context_.meshElements += MeshElements(o);
+    if (!Budget(r.offset, 0, r.id)) return false;
+    SetObjectMatrix(o, o.localMatrix);
+    const uint32_t flags = o.typeFlags;
+    if (type != kTypeMerge)
+      ApplyTextureTransform(o, o.texRepeat0, o.texRepeat1, o.texOffset0, o.texOffset1, (flags & kFlagTexNoSwap) != 0,
+                            (flags & kFlagTexMirror0) != 0, (flags & kFlagTexMirror1) != 0);
+    ComputeNormals(o);
+    for (int f = 0; f < o.faceCount; ++f) std::memcpy(o.faces[f].color, o.color, sizeof o.color);
+    if (type != kTypeMerge) {
+      if (flags & kFlagTextured)
+        if (const Texture* texture = FindTexture(production_, o.textureId))
+          for (int f = 0; f < o.faceCount; ++f) o.faces[f].texture = texture->glName;
+      if (flags & kFlagTexture2)
+        if (const Texture* texture = FindTexture(production_, o.texture2Id))
+          for (int f = 0; f < o.faceCount; ++f) o.faces[f].texture2 = texture->glName;
+    }
+    return true;
+  }
+
+  bool ApplyModifier(SceneObject& modifier, const ObjectRecord& r) {
+    const int type = r.type();
+    const int repeat = static_cast<int8_t>(r.repeatCount);
+    for (const IdNode* node = modifier.idList; node; node = node->next) {
+      SceneObject* target = FindObject(scene_.objects, scene_.objectCount, node->id);
+      if (!target) continue;
+      for (int pass = 0; pass < repeat; ++pass) {
+        const int64_t before = MeshElements(*target);
+        if (type == kTypeSmooth) {
+          SmoothVertices(*target);
+        } else {
+          // A pass makes four faces of each and one vertex per edge (at most three per face).
+          if (!Budget(r.offset, 6 * int64_t{target->faceCount}, r.id)) return false;
+          Subdivide(*target, type == kTypeSubdivideLinear);
+        }
+        context_.meshElements += MeshElements(*target) - before;
+      }
+    }
+    return true;
+  }
+
+  // Type 104: moves, scales or rotates every vertex of each target by an amount read from a map.
+  // A record whose map texture, page or any target is missing is skipped whole.
+  void ApplyDeformer(const SceneObject& d, const ObjectRecord& r) {
+    const Texture* texture = FindTexture(production_, d.textureId);
+    const TexturePage* page = texture ? FindTexturePage(production_, texture->pageId) : nullptr;
+    if (!page || texture->layer >= kPageLayers) return;
+    std::vector<SceneObject*> targets;
+    for (const IdNode* node = d.idList; node; node = node->next) {
+      SceneObject* target = FindObject(scene_.objects, scene_.objectCount, node->id);
+      if (!target) return;
+      targets.push_back(target);
+    }
+    if (!production_.deformMap) production_.deformMap = new uint8_t[kDeformMapBytes];
+    std::memcpy(production_.deformMap, page->layers + static_cast<size_t>(texture->layer) * kLayerBytes,
+                kDeformMapBytes);
+    const uint32_t flags = d.typeFlags;
+    const int channel = static_cast<int>((flags >> kFlagChannelShift) & 3);
+    const bool noWrap = (flags & kFlagFlipNormals) != 0;
+    const int mode = d.texture2Id;
+    const std::array<float, 4>& reals = r.modeReals;  // x, y, z and s: used here, not kept
+    for (SceneObject* target : targets) {
+      ApplyTextureTransform(*target, d.texRepeat0, d.texRepeat1, d.texOffset0, d.texOffset1,
+                            (flags & kFlagTexNoSwap) == 0, (flags & kFlagTexMirror0) != 0,
+                            (flags & kFlagTexMirror1) != 0);
+      if (mode <= 2) {
+        for (int i = 0; i < target->vertexCount; ++i) {
+          MeshVertex& v = target->vertices[i];
+          const float f = SampleDeformMap(production_.deformMap, v.u, v.v, channel, noWrap);
+          Matrix4 m;
+          if (mode == 0)
+            MakeTranslation(reals[0] * f, reals[1] * f, reals[2] * f, m);
+          else if (mode == 1)
+            MakeScaling(1 + (reals[0] - 1) * f, 1 + (reals[1] - 1) * f, 1 + (reals[2] - 1) * f, m);
+          else
+            MakeRotation(MakeVec3(reals[0], reals[1], reals[2]), reals[3] * f, m);
+          v.position = TransformPoint(m, v.sourcePosition);
+        }
+      }
+      for (int i = 0; i < target->vertexCount; ++i) {
+        MeshVertex& v = target->vertices[i];
+        v.sourcePosition = v.position;
+        v.u = v.baseU;
+        v.v = v.baseV;
+      }
+      const uint32_t own = target->typeFlags;
+      ApplyTextureTransform(*target, target->texRepeat0, target->texRepeat1, target->texOffset0, target->texOffset1,
+                            (own & kFlagTexNoSwap) != 0, (own & kFlagTexMirror0) != 0, (own & kFlagTexMirror1) != 0);
+      ComputeNormals(*target);
+      SetObjectMatrix(*target, target->localMatrix);
+    }
+  }
+
+ private:
+  BuildContext& context_;
+  Production& production_;
+  Scene& scene_;
+};
+
+}  // namespace
+
+bool BuildScene(BuildContext& context, const SceneRecord& record, size_t) {
+  auto* scene = new Scene{};
+  PresetLights(*scene);
+  // Linked at once so that a fault part-way leaves nothing unowned.
+  scene->next = context.production.scenes;
+  context.production.scenes = scene;
+  scene->id = record.id;
+  scene->fogEnabled = record.fogEnabled;
+  if (record.fogEnabled) {
+    for (int c = 0; c < 3; ++c) scene->fogColor[c] = Fraction(record.fogColor[c]);
+    scene->fogDensity = record.fogDensity;
+  }
+  for (size_t i = 0; i < record.lights.size() && i < static_cast<size_t>(kLightSlots); ++i)
+    FillLight(scene->lights[i], record.lights[i]);
+  SceneBuilder builder(context, *scene);
+  for (const ObjectRecord& object : record.objects) {
+    if (!builder.BuildObject(object)) return false;
+  }
+  for (const CameraPathRecord& path : record.cameraPaths) builder.BuildCameraPath(path);
+  for (const AnimSetRecord& set : record.animSets) builder.BuildAnimSet(set);
+  return true;
+}
+
+}  // namespace vantoris

@@ -1,0 +1,196 @@
+#include "loader/load_production.h"
+
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "loader/build_context.h"
+#include "loader/data_reader.h"
+#include "texgen/texture_ops.h"
+#include "texgen/textures.h"
+
+namespace vantoris {
+
+namespace {
+
+void BuildPages(BuildContext& context, const ProductionRecords& records) {
+  Production& production = context.production;
+  const int pageCount = static_cast<int>(records.pages.size());
+  for (int i = 1; i <= pageCount; ++i) {
+    const TexturePageRecord& record = records.pages[i - 1];
+    auto* page = new TexturePage;
+    InitTexturePage(*page);
+    page->id = record.id;
+    page->next = production.texturePages;
+    production.texturePages = page;
+    const int n = static_cast<int>(record.ops.size());
+    for (int k = 0; k < n; ++k) {
+      const TextureOpRecord& opRecord = record.ops[k];
+      TextureOp op;
+      std::memcpy(op.bytes, opRecord.bytes.data(), sizeof op.bytes);
+      // The text goes to the slot of the operation's position; the slot was zero-filled, so the
+      // text ends with a zero.
+      if (op.opCode() == kOpText && k < kTextSlots)
+        std::memcpy(page->textSlots[k], opRecord.text.data(), std::min<size_t>(opRecord.text.size(), kTextSlotBytes - 1));
+      if (context.options.paintTextures) RunTextureOp(*page, op);
+      if (context.options.progress) {
+        const float fraction = static_cast<float>(k) * (1.0f / static_cast<float>(pageCount)) / static_cast<float>(n) +
+                               static_cast<float>(i - 1) / static_cast<float>(pageCount);
+        context.options.progress(fraction);
+      }
+    }
+  }
+}
+
+// A texture with its pixels and no OpenGL name, for loading without a context.
+void AddUnuploadedTexture(Production& production, const TextureRecord& record) {
+  const TexturePage* page = FindTexturePage(production, record.pageId());
+  if (!page || record.layer() >= kPageLayers) return;
+  auto* texture = new Texture{};
+  texture->pageId = record.pageId();
+  texture->layer = record.layer();
+  texture->id = record.id();
+  std::memcpy(texture->pixels, page->layers + static_cast<size_t>(record.layer()) * kLayerBytes, kLayerBytes);
+  for (int p = 0; p < kPageSize * kPageSize; ++p) texture->pixels[p * 4 + 3] = 255;
+  texture->next = production.textures;
+  production.textures = texture;
+}
+
+void BuildTextures(BuildContext& context, const ProductionRecords& records) {
+  for (const TextureRecord& record : records.textures) {
+    if (context.options.uploadTextures)
+      CreateTexture(context.production, record.bytes.data());
+    else
+      AddUnuploadedTexture(context.production, record);
+  }
+}
+
+void SetRect(TimelineRect& rect, const StoredRect& stored) {
+  rect.left = stored.left;
+  rect.right = stored.right;
+  rect.top = stored.top;
+  rect.bottom = stored.bottom;
+}
+
+void SetColor(float color[4], const std::array<uint8_t, 4>& bytes) {
+  for (int c = 0; c < 4; ++c) color[c] = Fraction(bytes[c]);
+}
+
+void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
+  Production& production = context.production;
+  for (const TimelineRecord& r : records.timeline) {
+    auto* e = new TimelineEntry{};
+    if (production.timelineTail)
+      production.timelineTail->next = e;
+    else
+      production.timelineHead = e;
+    production.timelineTail = e;
+
+    e->kind = r.kind;
+    e->start = 10 * r.start;
+    e->end = 10 * r.end + 9;
+    e->layer = r.layer;
+    if (KindHasRects(r.kind)) {
+      SetRect(e->startRect, r.startRect);
+      SetRect(e->endRect, r.endRect);
+    }
+    if (KindHasColors(r.kind)) {
+      SetColor(e->startColor, r.startColor);
+      SetColor(e->endColor, r.endColor);
+      e->blendSrc = BlendFactor(r.blendSrc);
+      e->blendDst = BlendFactor(r.blendDst);
+    }
+    switch (r.kind) {
+      case kKindRectangle: {
+        e->textured = r.textured;
+        e->textureId = r.textureId;
+        const Texture* texture = FindTexture(production, r.textureId);
+        e->glTexture = texture ? texture->glName : 0;
+        break;
+      }
+      case kKindSceneView:
+        e->sceneId = r.sceneId;
+        e->cameraId = r.cameraId;
+        e->animSetId = r.animSetId;
+        e->cameraTimeFrom = r.cameraTimeFrom;
+        e->cameraTimeTo = r.cameraTimeTo;
+        e->animTimeFrom = r.animTimeFrom;
+        e->animTimeTo = r.animTimeTo;
+        e->scene = FindScene(production, r.sceneId);
+        e->camera = e->scene ? FindAnimNode(*e->scene, r.cameraId) : nullptr;
+        e->animSet = r.animSetId;
+        break;
+      case kKindClear:
+        e->clearColor = r.clearColor;
+        e->clearDepth = r.clearDepth;
+        break;
+      case kKindCapture:
+        e->textureId = r.textureId;
+        break;
+      case kKindZoomEcho:
+        e->textureId = r.textureId;
+        e->echoCount = r.echoCount;
+        e->echoSpread = r.echoSpread;
+        break;
+      case kKindDistortion:
+        e->textureId = r.textureId;
+        e->effect = r.effect;
+        e->phaseFrom = r.phaseFrom;
+        e->phaseTo = r.phaseTo;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+int BlendFactor(uint8_t code) {
+  static const int kFactors[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR,
+                                 GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+                                 GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA_SATURATE};
+  return code < sizeof kFactors / sizeof kFactors[0] ? kFactors[code] : GL_ZERO;
+}
+
+bool BuildProduction(Production& production, const ProductionRecords& records, const LoadOptions& options,
+                     std::string* error) {
+  ReleaseProduction(production);
+  BuildContext context{production, options, 0, false, {}};
+  BuildPages(context, records);
+  BuildTextures(context, records);
+  for (size_t i = 0; i < records.scenes.size() && !context.failed; ++i) BuildScene(context, records.scenes[i], i);
+  if (!context.failed) BuildTimeline(context, records);
+  if (context.failed) {
+    ReleaseProduction(production);
+    if (error) *error = context.error;
+    return false;
+  }
+  return true;
+}
+
+bool LoadProductionData(Production& production, const uint8_t* data, size_t size, const LoadOptions& options,
+                        std::string* error) {
+  ReleaseProduction(production);
+  ProductionRecords records;
+  std::vector<ProductionDiagnostic> local;
+  std::vector<ProductionDiagnostic>& diagnostics = options.diagnostics ? *options.diagnostics : local;
+  if (!CheckProduction(data, size, diagnostics, &records)) {
+    for (const ProductionDiagnostic& d : diagnostics) {
+      if (d.severity != ProductionDiagnostic::kError) continue;
+      if (error) *error = d.message + ", at byte offset " + std::to_string(d.offset);
+      break;
+    }
+    return false;
+  }
+  return BuildProduction(production, records, options, error);
+}
+
+bool LoadProductionData(Production& production, const uint8_t* data, size_t size,
+                        const std::function<void(float)>& progress, std::string* error) {
+  LoadOptions options;
+  options.progress = progress;
+  return LoadProductionData(production, data, size, options, error);
+}
+
+}  // namespace vantoris

@@ -1,0 +1,59 @@
+// LoadProductionData: the one pass at start-up that turns a production blob into the show's
+// records. In order: texture pages, painted operation by operation (progress is reported after
+// every operation); textures, cut from finished pages and uploaded at once; scenes with their
+// lights and objects, each object's mesh generated and finished as soon as it is read, modifiers
+// applied to the objects before them, then the scene's camera paths and animation sets; the
+// timeline last, its references resolved.
+//
+// The blob is always read checked (production_check.h): a blob with an error is refused whole and
+// nothing is built. Warnings (a skipped deformer, a timeline entry whose scene is missing) do not
+// stop loading. Memory the meshes may take is bounded, so that no blob can exhaust it through
+// repeated subdivision or merging.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "loader/production.h"
+#include "loader/production_check.h"
+
+namespace vantoris {
+
+struct LoadOptions {
+  // Called after every texture operation with the fraction of the page section done, [0, 1).
+  std::function<void(float fraction)> progress;
+  // False: textures keep their pixels but get no OpenGL name (glName 0), so no context is needed.
+  bool uploadTextures = true;
+  // False: the operations are not run and the pages stay black (fast loading for fuzzing).
+  bool paintTextures = true;
+  // The most vertices plus faces all meshes of the production may hold; a blob that would build
+  // more is refused.
+  int64_t maxMeshElements = int64_t{1} << 22;
+  // Receives the checker's warnings (and errors) when not null.
+  std::vector<ProductionDiagnostic>* diagnostics = nullptr;
+};
+
+// Releases whatever `production` held, then builds it from the blob. On failure returns false with
+// one line in `error` ("what, at byte offset N") and leaves `production` empty.
+bool LoadProductionData(Production& production, const uint8_t* data, size_t size, const LoadOptions& options,
+                        std::string* error);
+bool LoadProductionData(Production& production, const uint8_t* data, size_t size,
+                        const std::function<void(float)>& progress, std::string* error);
+
+// Builds from records that have passed CheckProductionRecords without an error.
+bool BuildProduction(Production& production, const ProductionRecords& records, const LoadOptions& options,
+                     std::string* error);
+
+// Releases every record of the production and leaves it empty.
+void ReleaseProduction(Production& production);
+
+// The OpenGL blend factor of a stored blend code (0..10; others give GL_ZERO).
+int BlendFactor(uint8_t code);
+
+// The unsigned animation time of a stored key time (negative 16-bit times become huge).
+inline uint32_t KeyTime(int32_t stored) { return static_cast<uint32_t>(stored); }
+
+}  // namespace vantoris

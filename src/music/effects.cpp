@@ -1,0 +1,468 @@
+#include "music/effects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "music/envelopes.h"
+#include "music/periods.h"
+#include "music/player.h"
+#include "music/voice.h"
+
+namespace vantoris {
+
+namespace {
+
+constexpr double kWaveAngle = 0.049087375;  // 2 pi / 128
+constexpr int32_t kMinPortaUpPeriod = 56;
+
+int ClampVolume(int v) { return std::clamp(v, 0, 64); }
+
+void VolumeSlide(Channel& c) {
+  int x = c.volumeSlideMemory >> 4, y = c.volumeSlideMemory & 15;
+  if (x) c.volume = std::min(c.volume + x, 64);
+  else c.volume = std::max(c.volume - y, 0);
+  c.updateFlags |= kVolumeChanged;
+}
+
+int SineMagnitude(int8_t position) {
+  return static_cast<int>(std::fabs(std::sin(2 * position * kWaveAngle) * 256.0));
+}
+
+void AdvanceWave(int8_t& position, uint8_t speed) {
+  int p = static_cast<int8_t>(static_cast<uint8_t>(position + speed));
+  if (p > 31) p -= 64;
+  position = static_cast<int8_t>(p);
+}
+
+void RetriggerVolume(Channel& c) {
+  int v = c.volume;
+  switch (c.retrigVolumeMode) {
+    case 1: v -= 1; break;
+    case 2: v -= 2; break;
+    case 3: v -= 4; break;
+    case 4: v -= 8; break;
+    case 5: v -= 16; break;
+    case 6: v = v * 2 / 3; break;
+    case 7: v >>= 1; break;
+    case 9: v += 1; break;
+    case 10: v += 2; break;
+    case 11: v += 4; break;
+    case 12: v += 8; break;
+    case 13: v += 16; break;
+    case 14: v = v * 3 / 2; break;
+    case 15: v *= 2; break;
+    default: break;  // 8: unchanged
+  }
+  c.volume = ClampVolume(v);
+  c.updateFlags |= kVolumeChanged;
+}
+
+// L: moves the volume envelope to tick `param`.
+void SetEnvelopePosition(Channel& c, const Instrument& in, int param) {
+  if (!(in.volumeType & kEnvelopeOn)) return;
+  int count = std::min<int>(in.volumePointCount, kEnvelopePoints - 1);
+  if (count < 1) return;
+  int j = 0;
+  while (j < count && param > in.volumePoints[j + 1].x) ++j;
+  EnvelopeState& e = c.volumeEnvelope;
+  if (j >= count - 1) {
+    e.value = in.volumePoints[count - 1].y;
+    e.done = 1;
+    return;
+  }
+  e.done = 0;
+  e.tick = param;
+  e.deltaFixed = EnvelopeSlope(in.volumePoints[j], in.volumePoints[j + 1]);
+  e.point = j + 1;
+  e.valueFixed = int32_t{in.volumePoints[j].y} * 65536 + (param - in.volumePoints[j].x) * e.deltaFixed;
+  e.value = e.valueFixed >> 16;
+}
+
+void ExtendedFirstTick(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  Song& song = ctx.song;
+  int y = ctx.cell.param & 15;
+  switch (ctx.cell.param >> 4) {
+    case 0x1:
+      if (y) c.finePortaUpMemory = y;
+      c.period -= c.finePortaUpMemory * 4;
+      break;
+    case 0x2:
+      if (y) c.finePortaDownMemory = y;
+      c.period += c.finePortaDownMemory * 4;
+      break;
+    case 0x4: c.waveControl = (c.waveControl & 0xF0) | y; break;
+    case 0x5: ctx.sample.finetune = static_cast<int8_t>(y); break;
+    case 0x6:
+      if (y == 0) {
+        c.loopRow = song.row;
+      } else {
+        if (c.loopCount == 0) c.loopCount = y;
+        else c.loopCount -= 1;
+        if (c.loopCount != 0) {
+          song.row = c.loopRow - 1;
+          // Trackers keep the loop's row as the start of the next pattern once the loop is done.
+          song.loopBreakRow = c.loopRow;
+        }
+      }
+      break;
+    case 0x7: c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | (y << 4)); break;
+    case 0x8:
+      c.panning = y * 16;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case 0xA:
+      if (y) c.fineVolumeSlideMemory = y;
+      c.volume = std::min(c.volume + c.fineVolumeSlideMemory, 64);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case 0xB:
+      if (y) c.fineVolumeSlideMemory = y;
+      c.volume = std::max(c.volume - c.fineVolumeSlideMemory, 0);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case 0xD:
+      c.volume = c.savedVolume;
+      c.period = c.savedPeriod;
+      c.panning = c.savedPanning;
+      c.updateFlags &= ~(kFrequencyChanged | kVolumeChanged | kPanningChanged | kTrigger);
+      break;
+    case 0xE: song.patternDelay = song.speed * y; break;
+    default: break;
+  }
+}
+
+void ExtendedLaterTick(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  int tick = ctx.song.tick;
+  int y = ctx.cell.param & 15;
+  switch (ctx.cell.param >> 4) {
+    case 0x9:
+      if (y && tick % y == 0) c.updateFlags |= kTrigger | kVolumeChanged | kFrequencyChanged;
+      break;
+    case 0xC:
+      if (tick == y) {
+        c.volume = 0;
+        c.updateFlags |= kVolumeChanged;
+      }
+      break;
+    case 0xD:
+      if (tick == y) {
+        StartNote(ctx.engine, c, ctx.sample);
+        c.period = c.notePeriod;
+        c.updateFlags |= kFrequencyChanged;
+        if (ctx.cell.volume) ApplyVolumeColumn(c, ctx.cell.volume);
+        c.updateFlags |= kTrigger;
+      } else {
+        c.updateFlags &= ~(kFrequencyChanged | kVolumeChanged | kPanningChanged | kTrigger);
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ApplyVolumeColumn(Channel& c, uint8_t v) {
+  int y = v & 15;
+  if (v >= 0x10 && v <= 0x50) {
+    c.volume = v - 16;
+    c.updateFlags |= kVolumeChanged;
+    return;
+  }
+  switch (v >> 4) {
+    case 0x6: case 0x8:
+      c.volume = std::max(c.volume - y, 0);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case 0x7: case 0x9:
+      c.volume = std::min(c.volume + y, 64);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case 0xA: c.vibratoSpeed = y; break;
+    case 0xB: c.vibratoDepth = y; break;
+    case 0xC:
+      c.panning = y * 16;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case 0xD:
+      c.panning -= y;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case 0xE:
+      c.panning += y;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case 0xF:
+      if (y) c.portaSpeed = y * 16;
+      c.updateFlags &= ~kTrigger;
+      c.portaTarget = c.notePeriod;
+      break;
+    default: break;
+  }
+}
+
+void VolumeColumnLaterTick(Channel& c, uint8_t v) {
+  int y = v & 15;
+  switch (v >> 4) {
+    case 0x6:
+      c.volume = std::max(c.volume - y, 0);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case 0x7:
+      c.volume = std::min(c.volume + y, 64);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case 0xB:
+      c.vibratoDepth = y;
+      Vibrato(c);
+      AdvanceVibrato(c);
+      break;
+    case 0xD:
+      c.panning -= y;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case 0xE:
+      c.panning += y;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case 0xF: TonePortamento(c); break;
+    default: break;
+  }
+}
+
+void FirstTickEffect(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  Song& song = ctx.song;
+  int param = ctx.cell.param, x = param >> 4, y = param & 15;
+  switch (ctx.cell.effect) {
+    case kPortaUp:
+      if (param) c.portaUpMemory = static_cast<uint8_t>(param);
+      break;
+    case kPortaDown:
+      if (param) c.portaDownMemory = static_cast<uint8_t>(param);
+      break;
+    case kTonePorta:
+      if (param) c.portaSpeed = static_cast<uint8_t>(param);
+      c.portaTarget = c.notePeriod;
+      c.updateFlags &= ~(kTrigger | kFrequencyChanged);
+      break;
+    case kVibrato:
+      if (x) c.vibratoSpeed = x;
+      if (y) c.vibratoDepth = y;
+      Vibrato(c);
+      break;
+    case kTonePortaVolumeSlide:
+      c.portaTarget = c.notePeriod;
+      if (param) c.volumeSlideMemory = static_cast<uint8_t>(param);
+      c.updateFlags &= ~(kTrigger | kFrequencyChanged);
+      break;
+    case kVibratoVolumeSlide:
+      if (param) c.volumeSlideMemory = static_cast<uint8_t>(param);
+      Vibrato(c);
+      break;
+    case kTremolo:
+      if (x) c.tremoloSpeed = x;
+      if (y) c.tremoloDepth = y;
+      break;
+    case kSetPanning:
+      c.panning = param;
+      c.updateFlags |= kPanningChanged;
+      break;
+    case kSampleOffset: {
+      if (param) c.sampleOffsetMemory = param;
+      uint32_t offset = static_cast<uint32_t>(c.sampleOffsetMemory) * 256;
+      if (offset < ctx.sample.loopStart + ctx.sample.loopLength) {
+        if (c.voice) c.voice->sampleOffset = offset;
+      } else {
+        // Past the end of the sample the note starts silent, as trackers play it (the old
+        // note still fades out on the other voice).
+        c.updateFlags |= kCutVoice;
+      }
+      break;
+    }
+    case kVolumeSlide:
+      if (param) c.volumeSlideMemory = static_cast<uint8_t>(param);
+      break;
+    case kPositionJump:
+      song.nextRow = 0;
+      song.nextOrder = param < song.songLength ? param : 0;
+      song.jumped = true;
+      break;
+    case kSetVolume:
+      c.volume = param;
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case kPatternBreak:
+      song.nextRow = x * 10 + y;
+      if (song.nextRow > 63) song.nextRow = 0;
+      if (!song.jumped) song.nextOrder = song.order + 1;
+      if (song.nextOrder >= song.songLength) song.nextOrder = 0;
+      break;
+    case kExtended: ExtendedFirstTick(ctx); break;
+    case kSetSpeed:
+      if (param < 32) song.speed = param;
+      else SetBpm(ctx.engine, song, param);
+      break;
+    case kGlobalVolume:
+      song.globalVolume = std::min(param, 64);
+      c.updateFlags |= kVolumeChanged;
+      break;
+    case kGlobalVolumeSlide:
+      if (param) song.globalVolumeSlideMemory = static_cast<uint8_t>(param);
+      break;
+    case kEnvelopePosition: SetEnvelopePosition(c, ctx.instrument, param); break;
+    case kPanSlide:
+      if (param) {
+        c.panSlideMemory = static_cast<uint8_t>(param);
+        c.updateFlags |= kPanningChanged;
+      }
+      break;
+    case kMultiRetrigger:
+      if (param) {
+        c.retrigInterval = static_cast<uint8_t>(y);
+        c.retrigVolumeMode = static_cast<uint8_t>(x);
+      }
+      break;
+    case kTremor:
+      if (param) {
+        c.tremorOn = static_cast<uint8_t>(x + 1);
+        c.tremorOff = static_cast<uint8_t>(y + 1);
+      }
+      Tremor(c);
+      break;
+    case kExtraFinePorta:
+      if (x == 1) {
+        if (y) c.extraFinePortaUpMemory = static_cast<uint8_t>(y);
+        c.period -= c.extraFinePortaUpMemory;
+      } else if (x == 2) {
+        if (y) c.extraFinePortaDownMemory = static_cast<uint8_t>(y);
+        c.period += c.extraFinePortaDownMemory;
+      }
+      break;
+    default: break;
+  }
+}
+
+void LaterTickEffect(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  Song& song = ctx.song;
+  int param = ctx.cell.param;
+  switch (ctx.cell.effect) {
+    case kArpeggio: {
+      if (!param) break;
+      int phase = song.tick % 3;
+      int n = phase == 0 ? 0 : phase == 1 ? (param >> 4) : (param & 15);
+      if (song.LinearFrequencies()) {
+        c.periodDelta = n * 64;
+      } else {
+        int finetune = ctx.sample.finetune;
+        c.periodDelta = AmigaPeriod(c.realNote + n, finetune) - AmigaPeriod(c.realNote, finetune);
+      }
+      c.updateFlags |= kFrequencyChanged;
+      break;
+    }
+    case kPortaUp:
+      c.period = std::max(c.period - c.portaUpMemory * 4, kMinPortaUpPeriod);
+      c.periodDelta = 0;
+      c.updateFlags |= kFrequencyChanged;
+      break;
+    case kPortaDown:
+      c.period += c.portaDownMemory * 4;
+      c.periodDelta = 0;
+      c.updateFlags |= kFrequencyChanged;
+      break;
+    case kTonePorta:
+      c.periodDelta = 0;
+      TonePortamento(c);
+      break;
+    case kVibrato:
+      Vibrato(c);
+      AdvanceVibrato(c);
+      break;
+    case kTonePortaVolumeSlide:
+      c.periodDelta = 0;
+      TonePortamento(c);
+      VolumeSlide(c);
+      break;
+    case kVibratoVolumeSlide:
+      Vibrato(c);
+      AdvanceVibrato(c);
+      VolumeSlide(c);
+      break;
+    case kTremolo: Tremolo(c); break;
+    case kVolumeSlide: VolumeSlide(c); break;
+    case kExtended: ExtendedLaterTick(ctx); break;
+    case kGlobalVolumeSlide: {
+      int x = song.globalVolumeSlideMemory >> 4, y = song.globalVolumeSlideMemory & 15;
+      if (x) song.globalVolume = std::min(song.globalVolume + x, 64);
+      else song.globalVolume = std::max(song.globalVolume - y, 0);
+      break;
+    }
+    case kPanSlide: {
+      int x = c.panSlideMemory >> 4, y = c.panSlideMemory & 15;
+      if (x) c.panning = std::min(c.panning + x, 255);
+      else c.panning = std::max(c.panning - y, 0);
+      c.updateFlags |= kPanningChanged;
+      break;
+    }
+    case kMultiRetrigger:
+      if (c.retrigInterval && song.tick % c.retrigInterval == 0) {
+        if (c.retrigVolumeMode) RetriggerVolume(c);
+        c.updateFlags |= kTrigger;
+      }
+      break;
+    case kTremor: Tremor(c); break;
+    default: break;
+  }
+}
+
+void TonePortamento(Channel& c) {
+  int step = c.portaSpeed * 4;
+  if (c.period < c.portaTarget) c.period = std::min(c.period + step, c.portaTarget);
+  else if (c.period > c.portaTarget) c.period = std::max(c.period - step, c.portaTarget);
+  c.updateFlags |= kFrequencyChanged;
+}
+
+void Vibrato(Channel& c) {
+  int v;
+  switch (c.waveControl & 3) {
+    case 0: v = SineMagnitude(c.vibratoPosition); break;
+    case 1:
+      v = (c.vibratoPosition * 8) & 255;
+      if (c.vibratoPosition < 0) v = 255 - v;
+      break;
+    default: v = 255; break;
+  }
+  int d = ((v * c.vibratoDepth) >> 5) & ~3;
+  c.periodDelta = c.vibratoPosition >= 0 ? -d : d;
+  c.updateFlags |= kFrequencyChanged;
+}
+
+void AdvanceVibrato(Channel& c) { AdvanceWave(c.vibratoPosition, c.vibratoSpeed); }
+
+void Tremolo(Channel& c) {
+  int v;
+  switch ((c.waveControl >> 4) & 3) {
+    case 1:
+      v = (c.tremoloPosition & 31) * 8;
+      if (c.tremoloPosition < 0) v = 255 - v;
+      break;
+    case 2: v = 255; break;
+    default: v = SineMagnitude(c.tremoloPosition); break;
+  }
+  int d = (c.tremoloDepth * v) >> 6;
+  if (c.tremoloPosition >= 0) c.volumeDelta = std::min(d, 64 - c.volume);
+  else c.volumeDelta = -std::min(d, c.volume);
+  AdvanceWave(c.tremoloPosition, c.tremoloSpeed);
+  c.updateFlags |= kVolumeChanged;
+}
+
+void Tremor(Channel& c) {
+  if (c.tremorCount >= c.tremorOn) c.volumeDelta = -c.volume;
+  c.tremorCount += 1;
+  if (c.tremorCount >= c.tremorOn + c.tremorOff) c.tremorCount = 0;
+  c.updateFlags |= kVolumeChanged;
+}
+
+}  // namespace vantoris

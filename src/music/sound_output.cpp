@@ -1,0 +1,192 @@
+#include <chrono>
+#include <cstring>
+#include <pthread.h>
+#include <sched.h>
+
+#include "music/mixer.h"
+#include "music/music.h"
+#include "music/player.h"
+
+namespace vantoris {
+
+namespace {
+
+constexpr int kPollMs = 5;
+constexpr size_t kMixAlignment = 16;
+
+MixSettings MixSettingsOf(const SoundOutput& out) { return {out.rampFrames, out.inverseRampFrames}; }
+
+// The mixing thread asks for the highest priority the system grants; a refusal is fine.
+void RaiseCurrentThreadPriority() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void MixThreadMain(MusicEngine* engine) {
+  SoundOutput& out = engine->output;
+  RaiseCurrentThreadPriority();
+  while (!out.stopRequested.load(std::memory_order_relaxed)) {
+    PollSoundOutput(*engine);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  out.threadFinished.store(true, std::memory_order_relaxed);
+}
+
+void ReleaseBuffers(SoundOutput& out) {
+  out.mixRingStorage.reset();
+  out.mixRing = nullptr;
+  out.outputRing.reset();
+  out.blockRecords.reset();
+}
+
+}  // namespace
+
+int32_t BlockFramesFor(int32_t sampleRate) { return ((sampleRate * 20) / 1000 + 3) & ~3; }
+int32_t RingFramesFor(int32_t sampleRate) { return (kBufferLengthMs / 20) * BlockFramesFor(sampleRate) * 2; }
+int32_t RampFramesFor(int32_t sampleRate) { return static_cast<int32_t>(int64_t{sampleRate} * 128 / 44100); }
+
+MusicEngine::~MusicEngine() {
+  if (output.currentSong) StopSong(*this, output.currentSong);
+  CloseSoundOutput(*this);
+}
+
+void SetSongFileCallbacks(MusicEngine& engine, const SongFileCallbacks& callbacks) {
+  engine.fileCallbacks = callbacks;
+}
+
+bool OpenSoundOutput(MusicEngine& engine, int sampleRate, std::unique_ptr<AudioDevice> device) {
+  if (!engine.fileCallbacks.Complete()) return false;
+  CloseSoundOutput(engine);
+  // Rates below 50 Hz would make blocks of no frames.
+  if (!device || sampleRate < 50 || sampleRate > 1000000) return false;
+  SoundOutput& out = engine.output;
+  out.device = std::move(device);
+  out.sampleRate = sampleRate;
+  out.inverseRate = 1.0f / static_cast<float>(sampleRate);
+  out.playBlock.store(0, std::memory_order_relaxed);
+  out.fillBlock = 0;
+  out.blockFrames = BlockFramesFor(sampleRate);
+  out.ringFrames = RingFramesFor(sampleRate);
+  out.blockCount = out.ringFrames / out.blockFrames;
+  out.rampFrames = RampFramesFor(sampleRate);
+  if (out.rampFrames < 1) out.rampFrames = 1;
+  out.inverseRampFrames = static_cast<float>(1.0 / out.rampFrames);
+  for (int i = 0; i < kVoiceCount; ++i) {
+    engine.voices[i] = Voice{};
+    engine.voices[i].index = i;
+    engine.voices[i].stepInt = 1;
+  }
+  return true;
+}
+
+void CloseSoundOutput(MusicEngine& engine) {
+  SoundOutput& out = engine.output;
+  if (out.currentSong) StopSong(engine, out.currentSong);
+  if (out.device) out.device->Stop();
+  out.device.reset();
+}
+
+bool PlaySong(MusicEngine& engine, Song* song, bool startThread) {
+  if (!song) return false;
+  SoundOutput& out = engine.output;
+  if (!out.device) return false;
+  if (out.currentSong) StopSong(engine, out.currentSong);
+
+  // Voices may still point at another song's samples; every play starts from silence.
+  for (int i = 0; i < kVoiceCount; ++i) {
+    engine.voices[i] = Voice{};
+    engine.voices[i].index = i;
+    engine.voices[i].stepInt = 1;
+  }
+  ResetSongPlayback(engine, *song);
+
+  out.currentSong = song;
+  size_t samples = static_cast<size_t>(out.ringFrames) * 2;
+  out.blockRecords = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount));
+  out.outputRing = std::make_unique<int16_t[]>(samples);  // value-initialised: zero
+  out.mixRingStorage = std::make_unique<float[]>(samples + kMixAlignment / sizeof(float));
+  auto address = reinterpret_cast<uintptr_t>(out.mixRingStorage.get());
+  out.mixRing = out.mixRingStorage.get() + ((kMixAlignment - address % kMixAlignment) % kMixAlignment) / sizeof(float);
+
+  out.fillBlock = 0;
+  do {
+    FillBlock(engine);
+  } while (out.fillBlock != 0);
+  out.playBlock.store(0, std::memory_order_relaxed);
+
+  out.device->Start(out.outputRing.get(), static_cast<uint32_t>(samples * sizeof(int16_t)));
+  out.stopRequested.store(false, std::memory_order_relaxed);
+  if (startThread) {
+    out.threadFinished.store(false, std::memory_order_relaxed);
+    out.thread = std::thread(MixThreadMain, &engine);
+  }
+  return true;
+}
+
+void FillBlock(MusicEngine& engine) {
+  SoundOutput& out = engine.output;
+  Song& song = *out.currentSong;
+  MixSettings settings = MixSettingsOf(out);
+  int32_t base = out.fillBlock * out.blockFrames;
+  float* block = out.mixRing + static_cast<size_t>(base) * 2;
+  std::memset(block, 0, sizeof(float) * static_cast<size_t>(out.blockFrames) * 2);
+  int32_t left = song.samplesLeftInTick;
+  int32_t done = 0;
+  while (done < out.blockFrames) {
+    if (left <= 0) {
+      song.tickHandler(engine, song);
+      left = song.samplesPerTick;
+    }
+    int32_t n = left < out.blockFrames - done ? left : out.blockFrames - done;
+    MixVoices(engine.voices, settings, block + static_cast<size_t>(done) * 2, n);
+    // The clock: each piece's length in ms, truncated on its own, from the single-precision rate.
+    song.timeMs += static_cast<int32_t>(n * static_cast<double>(out.inverseRate) * 1000.0);
+    song.framesMixed += static_cast<uint64_t>(n);
+    done += n;
+    left -= n;
+  }
+  out.blockRecords[out.fillBlock].timeMs.store(song.timeMs, std::memory_order_relaxed);
+  song.samplesLeftInTick = left;
+  ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames);
+  out.fillBlock = (out.fillBlock + 1) % out.blockCount;
+}
+
+void PollSoundOutput(MusicEngine& engine) {
+  SoundOutput& out = engine.output;
+  if (!out.device || !out.currentSong) return;
+  uint64_t framesPlayed = out.device->BytesPlayed() / 4;
+  int32_t deviceBlock = static_cast<int32_t>((framesPlayed % static_cast<uint64_t>(out.ringFrames)) /
+                                             static_cast<uint64_t>(out.blockFrames));
+  while (out.fillBlock != deviceBlock) {
+    out.mixBusy.store(true, std::memory_order_relaxed);
+    FillBlock(engine);
+    out.playBlock.store((out.playBlock.load(std::memory_order_relaxed) + 1) % out.blockCount,
+                        std::memory_order_relaxed);
+    out.mixBusy.store(false, std::memory_order_relaxed);
+  }
+}
+
+int GetSongTimeMs(const MusicEngine& engine, const Song*) {
+  const SoundOutput& out = engine.output;
+  if (!out.blockRecords) return 0;
+  return out.blockRecords[out.playBlock.load(std::memory_order_relaxed)].timeMs.load(std::memory_order_relaxed);
+}
+
+bool StopSong(MusicEngine& engine, Song* song) {
+  if (!song) return false;
+  SoundOutput& out = engine.output;
+  out.stopRequested.store(true, std::memory_order_relaxed);
+  while (out.mixBusy.load(std::memory_order_relaxed)) std::this_thread::yield();
+  if (out.thread.joinable()) out.thread.join();  // the thread sets threadFinished as it ends
+  out.threadFinished.store(true, std::memory_order_relaxed);
+  // The device must stop reading the ring before it is released.
+  if (out.device) out.device->Stop();
+  if (out.currentSong == song || !out.currentSong) {
+    out.currentSong = nullptr;
+    ReleaseBuffers(out);
+  }
+  return true;
+}
+
+}  // namespace vantoris

@@ -1,0 +1,49 @@
+// The real-time side of the music: one looping ring of 16-bit stereo frames split into 20 ms
+// blocks, the float ring it is mixed in, and the song time recorded after each block (the clock).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "platform/audio_device.h"
+
+namespace vantoris {
+
+struct Song;
+
+inline constexpr int kBufferLengthMs = 1000;
+
+struct BlockRecord {
+  std::atomic<int32_t> timeMs{0};  // song time after the block was mixed
+};
+
+struct SoundOutput {
+  std::unique_ptr<AudioDevice> device;
+  int32_t sampleRate = 0;
+  float inverseRate = 0;
+  int32_t blockFrames = 0;
+  int32_t ringFrames = 0;
+  int32_t blockCount = 0;
+  int32_t rampFrames = 0;
+  float inverseRampFrames = 0;
+  std::unique_ptr<int16_t[]> outputRing;  // ringFrames * 2 samples, played in a loop
+  std::unique_ptr<float[]> mixRingStorage;
+  float* mixRing = nullptr;  // ringFrames * 2 floats, 16-byte aligned inside the storage
+  std::unique_ptr<BlockRecord[]> blockRecords;
+  Song* currentSong = nullptr;
+  int32_t fillBlock = 0;
+  std::atomic<int32_t> playBlock{0};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> threadFinished{true};
+  std::atomic<bool> mixBusy{false};
+  std::thread thread;
+};
+
+// Block geometry for a sample rate (pure arithmetic, also used by tests and tools).
+int32_t BlockFramesFor(int32_t sampleRate);
+int32_t RingFramesFor(int32_t sampleRate);
+int32_t RampFramesFor(int32_t sampleRate);
+
+}  // namespace vantoris

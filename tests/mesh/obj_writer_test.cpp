@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mesh/obj_writer.h"
+#include "mesh_fixture.h"
+#include "obj_reader.h"
+#include "support/test_paths.h"
+
+namespace vantoris {
+namespace {
+
+using test::MakeObject;
+using test::MeshScene;
+
+class ObjWriting : public testing::Test {
+ protected:
+  ObjWriting() {
+    Matrix4 placement;
+    MakeTranslation(10, 0, 0, placement);
+    cube = &scene.Add(MakeObject(1, 4), &placement);
+    sphere = &scene.Add(MakeObject(3, 9, {12, 12}));
+  }
+  ~ObjWriting() override { std::filesystem::remove_all(dir); }
+  test::ObjFile WriteAndRead(bool sceneSpace) {
+    ObjWriter writer;
+    AppendObjObject(writer, *cube, "scene0_object4", sceneSpace);
+    AppendObjObject(writer, *sphere, "scene0_object9", sceneSpace);
+    const std::string path = dir + "/meshes.obj";
+    std::string error;
+    EXPECT_TRUE(WriteObjFile(path, writer.text, &error)) << error;
+    return test::ReadObj(path);
+  }
+  std::string dir = test::MakeTempDir("obj");
+  MeshScene scene;
+  SceneObject* cube;
+  SceneObject* sphere;
+};
+
+TEST_F(ObjWriting, CubeAndSphereReadBackWithTheirCounts) {
+  const test::ObjFile obj = WriteAndRead(false);
+  ASSERT_EQ(obj.problem, "");
+  EXPECT_EQ(obj.objects, (std::vector<std::string>{"scene0_object4", "scene0_object9"}));
+  EXPECT_EQ(obj.positions.size(), 14u + 122u);
+  EXPECT_EQ(obj.normals.size(), 14u + 24u + 122u);  // the cube's flat faces add one normal each
+  EXPECT_EQ(obj.coordinates, 3u * (24 + 240));
+  ASSERT_EQ(obj.faces.size(), 24u + 240u);
+  // The sphere's faces are numbered after the cube's vertices and point at its own vertex normals.
+  const MeshFace& first = sphere->faces[0];
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(obj.faces[24][k].position, 14 + first.vertexIndex[k] + 1);
+    EXPECT_EQ(obj.faces[24][k].normal, 38 + first.vertexIndex[k] + 1);
+  }
+  // Every flat cube face uses one normal, parallel to its face normal.
+  for (int f = 0; f < 24; ++f) {
+    const auto& n = obj.normals[static_cast<size_t>(obj.faces[f][0].normal - 1)];
+    EXPECT_EQ(obj.faces[f][1].normal, obj.faces[f][0].normal);
+    EXPECT_GT(n[0] * cube->faces[f].normal.x + n[1] * cube->faces[f].normal.y + n[2] * cube->faces[f].normal.z, 0);
+  }
+  EXPECT_FLOAT_EQ(obj.positions[0][0], -0.5f);
+}
+
+TEST_F(ObjWriting, SceneSpaceAppliesThePlacement) {
+  const test::ObjFile obj = WriteAndRead(true);
+  ASSERT_EQ(obj.problem, "");
+  EXPECT_FLOAT_EQ(obj.positions[0][0], 9.5f);
+  EXPECT_FLOAT_EQ(obj.positions[14][1], -0.5f);  // the sphere's south pole stays put
+}
+
+TEST_F(ObjWriting, FailedWriteLeavesNoFile) {
+  std::string error;
+  const std::string path = dir + "/missing/meshes.obj";
+  EXPECT_FALSE(WriteObjFile(path, "o x\n", &error));
+  EXPECT_NE(error.find(path), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace vantoris

@@ -1,0 +1,73 @@
+// Builds small XM modules in memory for loader and player tests, field by field as the format
+// lays them out, so a test can also break one field on purpose.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "music/music.h"
+
+namespace vantoris::test {
+
+struct XmSampleSpec {
+  uint32_t length = 0;      // as stored: bytes
+  uint32_t loopStart = 0;   // bytes
+  uint32_t loopLength = 0;  // bytes
+  uint8_t volume = 64;
+  int8_t finetune = 0;
+  uint8_t type = 0;  // bit 0 forward, bit 1 ping-pong, bit 4 16-bit
+  uint8_t panning = 128;
+  int8_t relativeNote = 0;
+  std::vector<uint8_t> data;  // stored bytes (delta-encoded), written after all headers
+};
+
+struct XmInstrumentSpec {
+  std::vector<XmSampleSpec> samples;
+  uint8_t sampleMap[96] = {};
+  std::vector<EnvelopePoint> volumePoints;
+  uint8_t volumeType = 0;
+  uint8_t volumeSustain = 0;
+  uint16_t fadeout = 0;
+  uint8_t vibratoType = 0, vibratoSweep = 0, vibratoDepth = 0, vibratoRate = 0;
+  int64_t headerSizeOverride = -1;  // stored header size, when a test wants a wrong one
+};
+
+struct XmPatternSpec {
+  uint16_t rows = 64;
+  std::vector<uint8_t> packed;  // the packed cell bytes as stored
+  uint32_t headerLength = 9;
+};
+
+struct XmSpec {
+  uint16_t songLength = 1;
+  uint16_t restart = 0;
+  uint16_t channels = 4;
+  int filePatternsOverride = -1;
+  int instrumentCountOverride = -1;
+  uint16_t flags = 1;
+  uint16_t speed = 6;
+  uint16_t bpm = 125;
+  std::vector<uint8_t> orders = {0};
+  std::vector<XmPatternSpec> patterns = {XmPatternSpec{}};
+  std::vector<XmInstrumentSpec> instruments;
+};
+
+std::vector<uint8_t> BuildXm(const XmSpec& spec);
+
+// Packed bytes of one full cell (all five fields present).
+std::vector<uint8_t> FullCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t effect, uint8_t param);
+// The stored form of 8-bit PCM: deltas of successive values.
+std::vector<uint8_t> DeltaEncode8(const std::vector<int8_t>& pcm);
+
+// A music engine reading `bytes` through the memory-file callbacks.
+struct LoadedModule {
+  std::vector<uint8_t> bytes;
+  SongMemoryFile file;
+  MusicEngine engine;
+  Song* song = nullptr;
+  explicit LoadedModule(std::vector<uint8_t> data);
+  ~LoadedModule();
+};
+
+}  // namespace vantoris::test

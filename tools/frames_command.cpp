@@ -1,0 +1,178 @@
+// vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR: renders, without
+// a window, the pictures the show draws at the given clock times into DIR/frame_<T>.png.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "data/embedded.h"
+#include "loader/production_check.h"
+#include "platform/headless_display.h"
+#include "platform/png_file.h"
+#include "render/show_frame.h"
+#include "render/show_setup.h"
+#include "texgen/texture_tables.h"
+#include "tool_commands.h"
+
+namespace vantoris::tool {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR\n"
+    "  T are clock times in milliseconds; WxH is 640x480 (default), 320x240, 800x600 or 1024x768\n";
+
+// The live loop draws a frame about every 10 ms; a frame may use what the one before left (the last
+// scene view's camera, a capture read before it is refilled), so each picture is preceded by the
+// frame that step earlier.
+constexpr int kFrameStepMs = 10;
+
+struct Options {
+  std::vector<int> times;
+  ShowSize size;
+  std::string production;
+  std::string out;
+};
+
+bool ParseTimes(const std::string& text, std::vector<int>& times, std::string& error) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string item = text.substr(start, comma - start);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end != 0 || errno == ERANGE || value < 0 || value > 0x7FFFFFFF - kFrameStepMs) {
+      error = "--at: '" + item + "' is not a clock time in milliseconds";
+      return false;
+    }
+    times.push_back(static_cast<int>(value));
+    start = comma + 1;
+  }
+  return true;
+}
+
+bool ParseSize(const std::string& text, ShowSize& size, std::string& error) {
+  const ShowSize sizes[] = {{640, 480}, {320, 240}, {800, 600}, {1024, 768}};
+  for (const ShowSize& s : sizes) {
+    if (text == std::to_string(s.width) + "x" + std::to_string(s.height)) {
+      size = s;
+      return true;
+    }
+  }
+  error = "--size: '" + text + "' is not one of the show's sizes 640x480, 320x240, 800x600, 1024x768";
+  return false;
+}
+
+// Returns 0 when the options are usable, else the exit status after printing why.
+int ParseOptions(int argc, char** argv, Options& options) {
+  std::string error;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const bool takesValue = option == "--at" || option == "--size" || option == "--production" || option == "--out";
+    if (!takesValue) {
+      std::fprintf(stderr, "frames: unknown option '%s'\n%s", argv[i], kUsage);
+      return 2;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "frames: %s needs a value\n%s", argv[i], kUsage);
+      return 2;
+    }
+    const std::string value = argv[++i];
+    bool ok = true;
+    if (option == "--at") ok = ParseTimes(value, options.times, error);
+    if (option == "--size") ok = ParseSize(value, options.size, error);
+    if (option == "--production") options.production = value;
+    if (option == "--out") options.out = value;
+    if (!ok) {
+      std::fprintf(stderr, "frames: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  if (options.times.empty() || options.out.empty()) {
+    std::fprintf(stderr, "frames: --at and --out are required\n%s", kUsage);
+    return 2;
+  }
+  return 0;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int RunFrames(int argc, char** argv) {
+  Options options;
+  if (int status = ParseOptions(argc, argv, options)) return status;
+
+  std::vector<uint8_t> fileBytes;
+  const uint8_t* blob = productionData.data;
+  size_t blobSize = productionData.size;
+  std::string blobName = "the embedded production";
+  if (!options.production.empty()) {
+    if (!ReadFile(options.production, fileBytes)) {
+      std::fprintf(stderr, "frames: %s: cannot read (%s)\n", options.production.c_str(), std::strerror(errno));
+      return 1;
+    }
+    blob = fileBytes.data();
+    blobSize = fileBytes.size();
+    blobName = options.production;
+  }
+  std::vector<ProductionDiagnostic> diagnostics;
+  const bool loadable = CheckProduction(blob, blobSize, diagnostics);
+  for (const ProductionDiagnostic& d : diagnostics) {
+    if (!loadable && d.severity != ProductionDiagnostic::kError) continue;
+    std::fprintf(stderr, "frames: %s: %s\n", blobName.c_str(), d.ToString().c_str());
+    if (!loadable) return 1;  // the first error says it
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(options.out, ec);
+  if (!std::filesystem::is_directory(options.out, ec)) {
+    std::fprintf(stderr, "frames: %s: cannot create the output folder\n", options.out.c_str());
+    return 1;
+  }
+
+  std::string error;
+  auto display = HeadlessDisplay::Create(options.size.width, options.size.height, &error);
+  if (!display) {
+    std::fprintf(stderr, "frames: %s\n", error.c_str());
+    return 1;
+  }
+  BuildTextureTables();
+  RenderState state;
+  // Like the show's, the production lives until the process ends.
+  Production& production = *new Production();
+  if (!PrepareShow(state, production, blob, blobSize, options.size, nullptr, &error)) {
+    std::fprintf(stderr, "frames: %s: %s\n", blobName.c_str(), error.c_str());
+    return 1;
+  }
+
+  for (int clockMs : options.times) {
+    if (clockMs >= kFrameStepMs) DrawShowFrame(state, production, clockMs - kFrameStepMs);
+    DrawShowFrame(state, production, clockMs);
+    std::vector<uint8_t> pixels = display->ReadPixels();
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%06d.png", clockMs);
+    const std::string path = (std::filesystem::path(options.out) / name).string();
+    if (!WritePng(path, options.size.width, options.size.height, pixels.data(), &error)) {
+      std::fprintf(stderr, "frames: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", path.c_str());
+  }
+  return 0;
+}
+
+const CommandRegistration registration(
+    {"frames", "render the show's pictures at given clock times into PNG files", RunFrames});
+
+}  // namespace
+}  // namespace vantoris::tool
