@@ -37,7 +37,7 @@ constexpr const char* kSoundFileName = "sound.wav";
 
 struct Options {
   ShowSize size;
-  int fps = 60;
+  int fps = kShowVideoFps;
   int64_t fromMs = 0;
   int64_t toMs = -1;  // the end of the run
   std::string out = "vantoris.mp4";
@@ -59,13 +59,13 @@ bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t* val
 bool ParseSize(const std::string& text, ShowSize& size, std::string& error) {
   const size_t x = text.find('x');
   int64_t w = 0, h = 0;
-  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 1, 1 << 20, &w) ||
-      !ParseWhole(text.substr(x + 1), 1, 1 << 20, &h)) {
+  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 0, 1 << 20, &w) ||
+      !ParseWhole(text.substr(x + 1), 0, 1 << 20, &h)) {
     error = "--size: '" + text + "' is not WIDTHxHEIGHT";
     return false;
   }
-  if (w % 2 || h % 2 || w > kMaxSide || h > kMaxSide) {
-    error = "--size: " + text + " must have even sides of at most " + std::to_string(kMaxSide) + " pixels";
+  if (w % 2 || h % 2 || w < 2 || h < 2 || w > kMaxSide || h > kMaxSide) {
+    error = "--size: " + text + " must have even sides from 2 to " + std::to_string(kMaxSide) + " pixels";
     return false;
   }
   size = ShowSize{static_cast<int>(w), static_cast<int>(h)};
@@ -153,7 +153,7 @@ bool CheckOutputPath(const std::string& out) {
   std::filesystem::path folder = std::filesystem::path(out).parent_path();
   if (folder.empty()) folder = ".";
   if (!std::filesystem::is_directory(folder, ec)) {
-    std::fprintf(stderr, "video: %s: the folder %s does not exist\n", out.c_str(), folder.c_str());
+    std::fprintf(stderr, "video: %s: cannot write there: %s is not a folder\n", out.c_str(), folder.c_str());
     return false;
   }
   if (access(folder.c_str(), W_OK | X_OK) != 0) {

@@ -19,6 +19,7 @@
 namespace vantoris {
 
 constexpr int kVideoSampleRate = 44100;      // the show opens its sound output at this rate
+constexpr int kShowVideoFps = 60;            // the default frame rate of a rendered show
 constexpr int64_t kMaxShowRunSeconds = 600;  // a module whose clock is slower than this is refused
 
 constexpr int64_t AudioFrameOfVideoFrame(int64_t frame, int fps, int sampleRate) {
