@@ -41,6 +41,7 @@ struct Options {
   int64_t fromMs = 0;
   int64_t toMs = -1;  // the end of the run
   std::string out = "vantoris.mp4";
+  bool outGiven = false;
   std::string framesDir;
   std::string production;
   std::string module;
@@ -110,6 +111,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       (option == "--from" ? o.fromMs : o.toMs) = number;
     } else if (option == "--out") {
       o.out = value;
+      o.outGiven = true;
     } else if (option == "--frames-dir") {
       o.framesDir = value;
     } else if (option == "--production") {
@@ -117,6 +119,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
     } else {
       o.module = value;
     }
+  }
+  if (o.outGiven && !o.framesDir.empty()) {
+    std::fprintf(stderr, "video: --out and --frames-dir exclude each other (%s)\n", kUsage);
+    return 2;
   }
   if (o.toMs >= 0 && o.toMs <= o.fromMs) {
     std::fprintf(stderr, "video: --to %lld is not after --from %lld\n", static_cast<long long>(o.toMs),

@@ -211,6 +211,7 @@ TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
       {"video --from 500 --to 500 --out " + out, 2, "not after"},
       {"video --frobnicate --out " + out, 2, "--frobnicate"},
       {"video --out", 2, "needs a value"},
+      {"video --out " + out + " --frames-dir " + dir_ + "/frames", 2, "exclude each other"},
       {"video" + common + " --from 200000 --out " + out, 1, "outside the show"},
       {"video" + common + " --from 1000 --to 999999 --out " + out, 1, "outside the show"},
       {"video" + common + " --out " + dir_ + "/absent/out.mp4", 1, "is not a folder"},
