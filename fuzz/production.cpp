@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadOptions options;
   options.uploadTextures = false;
   options.paintTextures = CheapToPaint(records);
-  options.maxMeshElements = 200000;
+  options.maxBytes = 32 << 20;
   Production production;
   std::string buildError;
   BuildProduction(production, records, options, &buildError);
