@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -178,9 +177,9 @@ TEST_F(SceneGlTest, TexturedFacesBindTheirOwnTextureAndTextureZeroDrawsUntexture
   Scene& scene = world.AddScene(0);
   SceneObject& object = world.AddObject(scene, 1, -1);
   object.typeFlags |= kFlagTextured;
-  world.SetSquares(object, {{-2, 0, 0.5f, {1, 1, 1, 1}, red},
-                            {0, 0, 0.5f, {1, 1, 1, 1}, green},
-                            {2, 0, 0.5f, {1, 1, 1, 1}, 0}});
+  world.SetSquares(
+      object,
+      {{-2, 0, 0.5f, {1, 1, 1, 1}, red}, {0, 0, 0.5f, {1, 1, 1, 1}, green}, {2, 0, 0.5f, {1, 1, 1, 1}, 0}});
   BuildDisplayLists(&scene);
   glDisable(GL_TEXTURE_2D);
   const auto pixels = Call(object.solidList);
@@ -218,7 +217,7 @@ TEST_F(SceneGlTest, LightSlotsFollowTheSceneAndSlotSevenNeverLights) {
   World::AddFrontLight(scene, 2);
   scene.lights[7].enabled = 1;  // an eighth light record: its slot names no OpenGL light
   scene.lights[7].diffuse[0] = 1;
-  glEnable(GL_LIGHT3);          // left on from elsewhere: a disabled slot turns it off
+  glEnable(GL_LIGHT3);  // left on from elsewhere: a disabled slot turns it off
   glEnable(GL_LIGHT7);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
