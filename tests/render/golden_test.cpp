@@ -36,6 +36,8 @@ std::vector<GoldenFrame> Frames() {
   return frames;
 }
 
+void PrintTo(const GoldenFrame& frame, std::ostream* out) { *out << frame.name << " at " << frame.time << " ms"; }
+
 class GoldenTest : public testing::TestWithParam<GoldenFrame> {};
 
 TEST_P(GoldenTest, FrameMatchesItsReferencePicture) {
