@@ -112,7 +112,7 @@ class ScoreReader {
   }
 
  private:
-  // ---- lexical helpers ----
+  // ---- words and numbers ----
   static std::string_view StripComment(std::string_view text) {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
