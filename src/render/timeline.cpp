@@ -144,8 +144,9 @@ void DrawZoomEcho(const RenderState& state, const TimelineEntry& entry, const En
   const float hs = (slot->s1 - slot->s0) / 2, ht = (slot->t1 - slot->t0) / 2;
   glBegin(GL_QUADS);
   for (int i = 0; i < entry.echoCount; ++i) {
-    // Echo i shows the central 1/z of the capture, with (20 - i) / 20 of the colour.
-    const float z = static_cast<float>(i) / entry.echoCount / entry.echoSpread + 1;
+    // Echo i shows the central 1/z of the capture, with (20 - i) / 20 of the colour. Echo 0 is
+    // the capture itself whatever the spread (a spread of 0 would make its zoom 0 / 0).
+    const float z = i == 0 ? 1.0f : static_cast<float>(i) / entry.echoCount / entry.echoSpread + 1;
     const float w = static_cast<float>(20 - i);
     glColor4f(col.r * w * 0.05f, col.g * w * 0.05f, col.b * w * 0.05f, col.a * w * 0.05f);
     const float sl = cs - hs / z, sh = cs + hs / z, tl = ct - ht / z, th = ct + ht / z;

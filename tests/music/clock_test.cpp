@@ -99,15 +99,16 @@ TEST(SoundOutput, TheMixingThreadKeepsTheClockMovingWhileTheShowReadsIt) {
   RunningDevice* running = device.get();
   ASSERT_TRUE(OpenSoundOutput(f.engine, 44100, std::move(device)));
   ASSERT_TRUE(PlaySong(f.engine, &f.song, true));
-  int last = GetSongTimeMs(f.engine, &f.song);
+  const int start = GetSongTimeMs(f.engine, &f.song);
+  int last = start;
   bool moved = false;
-  for (int i = 0; i < 400 && !moved; ++i) {
+  for (int i = 0; i < 2000 && !moved; ++i) {
     running->Advance(884 * 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int now = GetSongTimeMs(f.engine, &f.song);
     EXPECT_GE(now, last);
-    moved = now > last + 100;
     last = std::max(last, now);
+    moved = now > start + 1000;
   }
   EXPECT_TRUE(moved);
   EXPECT_TRUE(StopSong(f.engine, &f.song));

@@ -195,6 +195,8 @@ TEST_P(CaptureTest, OneEchoReproducesTheCapturedImageAndNoEchoDrawsNothing) {
   echo.echoCount = 1;
   echo.echoSpread = 2;
   EXPECT_LT(DifferentShare(Draw(), original), 0.01);
+  echo.echoSpread = 0;  // no zoom to divide by: the first echo is still the capture itself
+  EXPECT_LT(DifferentShare(Draw(), original), 0.01);
   echo.echoCount = 0;
   const auto nothing = Draw();
   for (size_t i = 0; i < nothing.size(); i += 4) ASSERT_EQ(nothing[i] | nothing[i + 1] | nothing[i + 2], 0);
