@@ -13,12 +13,12 @@
 
 #include <cstdint>
 
+#include "loader/production_check.h"  // kSceneIdLimit
 #include "loader/track.h"
 #include "texgen/texture.h"
 
 namespace vantoris {
 
-constexpr int kSceneIdLimit = 50;  // scene ids below this have an animation flag
 constexpr int kGridColumns = 64;  // distortion grid cells across
 constexpr int kGridRows = 48;     // and down; the nodes are one more each way
 
