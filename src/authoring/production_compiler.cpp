@@ -10,7 +10,6 @@
 #include "loader/production_check.h"
 #include "loader/production_format.h"
 #include "loader/scene.h"
-#include "texgen/texture_page.h"
 
 namespace vantoris {
 
@@ -20,8 +19,6 @@ using YAML::Node;
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTimeStepMs = 10;
-constexpr int kMaxLayer = kPageLayers - 1;
-constexpr int kMaxChannel = 3;  // red, green, blue, alpha
 
 const char* const kTopKeys[] = {"realSize", "pages", "textures", "scenes", "timeline", "emptyPageCount",
                                 "emptyTextureCount", "emptyTimelineCount", nullptr};
