@@ -175,24 +175,38 @@ TEST_F(SceneGlTest, OpaqueAndTranslucentFacesGoToSeparateLists) {
 TEST_F(SceneGlTest, TexturedFacesBindTheirOwnTextureAndTextureZeroDrawsUntextured) {
   const GLuint red = fixture::MakeTexture(0xFF0000FF), green = fixture::MakeTexture(0x00FF00FF);
   Scene& scene = world.AddScene(0);
-  SceneObject& object = world.AddObject(scene, 1, -1);
-  object.typeFlags |= kFlagTextured;
-  world.SetSquares(
-      object,
-      {{-2, 0, 0.5f, {1, 1, 1, 1}, red}, {0, 0, 0.5f, {1, 1, 1, 1}, green}, {2, 0, 0.5f, {1, 1, 1, 1}, 0}});
+  SceneObject& textured = world.AddObject(scene, 1, -1);
+  textured.typeFlags |= kFlagTextured;
+  // Red, green, red again, then a face without texture, left to right at x = -3, -1, 1, 3.
+  const uint32_t order[4] = {red, green, red, 0};
+  std::vector<World::Square> squares;
+  for (int i = 0; i < 4; ++i) squares.push_back({-3.0f + 2 * i, 0, 0.5f, {1, 1, 1, 1}, order[i]});
+  world.SetSquares(textured, squares);
+  // The same faces in an object without the textured flag compile no texture commands.
+  SceneObject& plain = world.AddObject(scene, 2, -1);
+  world.SetSquares(plain, squares);
   BuildDisplayLists(&scene);
+
+  struct Expected {
+    uint8_t r, g, b;
+  };
+  const Expected withTextures[4] = {{255, 0, 0}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
   glDisable(GL_TEXTURE_2D);
-  const auto pixels = Call(object.solidList);
-  const uint8_t* left = At(pixels, kLeftX, kMidY);
-  const uint8_t* middle = At(pixels, 320, kMidY);
-  const uint8_t* right = At(pixels, kRightX, kMidY);
-  EXPECT_EQ(left[0], 255);
-  EXPECT_EQ(left[1], 0);
-  EXPECT_EQ(middle[0], 0);
-  EXPECT_EQ(middle[1], 255);
-  EXPECT_EQ(right[0], 255);
-  EXPECT_EQ(right[1], 255);
-  EXPECT_EQ(right[2], 255);
+  const auto pixels = Call(textured.solidList);
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* p = At(pixels, 80 + 160 * i, kMidY);
+    EXPECT_EQ(p[0], withTextures[i].r) << i;
+    EXPECT_EQ(p[1], withTextures[i].g) << i;
+    EXPECT_EQ(p[2], withTextures[i].b) << i;
+  }
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));  // the last face turned texturing off again
+
+  // Texturing left on by someone else stays on: the plain object's list does not touch it.
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, green);
+  const auto plainPixels = Call(plain.solidList);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(plainPixels, 80 + 160 * i, kMidY)[0], 0) << i;
+  glDisable(GL_TEXTURE_2D);
 }
 
 TEST_F(SceneGlTest, SphereMapListHoldsFacesOnlyWithTheSecondTextureFlag) {
