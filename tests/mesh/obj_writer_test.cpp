@@ -67,5 +67,32 @@ TEST_F(ObjWriting, SceneSpaceAppliesThePlacement) {
   EXPECT_FLOAT_EQ(obj.positions[14][1], -0.5f);  // the sphere's south pole stays put
 }
 
+// Under uneven scaling the written normals of flat faces stay perpendicular to the placed faces.
+TEST(ObjSceneSpace, NormalsStayPerpendicularUnderUnevenScaling) {
+  MeshScene scene;
+  Matrix4 stretch;
+  MakeScaling(2, 1, 0.5f, stretch);
+  const SceneObject& dodecahedron = scene.Add(MakeObject(4, 1), &stretch);
+  ObjWriter writer;
+  AppendObjObject(writer, dodecahedron, "stretched", true);
+  const std::string path = test::MakeTempDir("obj-normals") + "/stretched.obj";
+  std::ofstream(path) << writer.text;
+  const test::ObjFile obj = test::ReadObj(path);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+  ASSERT_EQ(obj.problem, "");
+  ASSERT_EQ(obj.faces.size(), 36u);
+  for (const auto& face : obj.faces) {
+    const auto& n = obj.normals[static_cast<size_t>(face[0].normal - 1)];
+    const auto& p0 = obj.positions[static_cast<size_t>(face[0].position - 1)];
+    float centre = 0;
+    for (int k = 1; k < 3; ++k) {
+      const auto& p = obj.positions[static_cast<size_t>(face[k].position - 1)];
+      EXPECT_NEAR(n[0] * (p[0] - p0[0]) + n[1] * (p[1] - p0[1]) + n[2] * (p[2] - p0[2]), 0, 1e-5);
+    }
+    for (int c = 0; c < 3; ++c) centre += n[c] * p0[c];
+    EXPECT_GT(centre, 0);
+  }
+}
+
 }  // namespace
 }  // namespace vantoris
