@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "data/embedded.h"
 #include "loader/load_production.h"
 #include "mesh/obj_writer.h"
+#include "output_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -76,25 +75,11 @@ int ParseArguments(int argc, char** argv, ObjOptions& options) {
   return 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
-
 int RunObj(int argc, char** argv) {
   ObjOptions options;
   if (const int status = ParseArguments(argc, argv, options); status != 0) return status;
 
-  std::vector<uint8_t> bytes;
+  std::string bytes;
   const uint8_t* data = productionData.data;
   size_t size = productionData.size;
   const std::string source = options.input.empty() ? "the embedded production" : options.input;
@@ -104,7 +89,7 @@ int RunObj(int argc, char** argv) {
       std::fprintf(stderr, "obj: %s\n", error.c_str());
       return 1;
     }
-    data = bytes.data();
+    data = reinterpret_cast<const uint8_t*>(bytes.data());
     size = bytes.size();
   }
 
@@ -142,7 +127,7 @@ int RunObj(int argc, char** argv) {
     std::fprintf(stderr, "obj: %s: no object with a mesh matches the selection\n", source.c_str());
     return 1;
   }
-  if (!WriteObjFile(options.output, writer.text, &error)) {
+  if (!WriteFileAtomically(options.output, writer.text, error)) {
     std::fprintf(stderr, "obj: %s\n", error.c_str());
     return 1;
   }
