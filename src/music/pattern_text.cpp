@@ -185,8 +185,9 @@ std::string FormatPatternRow(int row, const TrackerCell* cells, size_t count) {
 }
 
 bool ParsePatternRow(std::string_view text, std::vector<TrackerCell>& cells, int& row,
-                     CellTextError& error) {
+                     CellTextError& error, std::vector<size_t>* cellColumns) {
   cells.clear();
+  if (cellColumns) cellColumns->clear();
   row = -1;
   size_t pos = 0;
   auto skipBlanks = [&] {
@@ -221,6 +222,7 @@ bool ParsePatternRow(std::string_view text, std::vector<TrackerCell>& cells, int
       return false;
     }
     cells.push_back(cell);
+    if (cellColumns) cellColumns->push_back(start);
     if (end >= text.size()) break;
     pos = end + 1;
   }

@@ -87,7 +87,8 @@ std::string FormatPatternRow(int row, const Cell* cells, size_t count) {
 
 // Parses a row as FormatPatternRow prints it, with or without the leading row number, and with
 // any amount of blank space around the separators. `row` is -1 when no number was given.
+// `cellColumns`, when given, receives the 0-based offset of each cell in `text`.
 bool ParsePatternRow(std::string_view text, std::vector<TrackerCell>& cells, int& row,
-                     CellTextError& error);
+                     CellTextError& error, std::vector<size_t>* cellColumns = nullptr);
 
 }  // namespace vantoris

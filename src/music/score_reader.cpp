@@ -75,12 +75,17 @@ class ScoreReader {
   void Line(int number, std::string_view raw) {
     line_ = number;
     std::string_view text = StripComment(raw);
+    while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return;
     if (pattern_ && !(text[first] >= 'a' && text[first] <= 'z')) {
       PatternRow(text);
       return;
     }
+    char firstChar = text[first];
+    if (firstChar == '|' || firstChar == '.' || firstChar == '=' || (firstChar >= '0' && firstChar <= '9') ||
+        (firstChar >= 'A' && firstChar <= 'G'))
+      throw ScoreFault{line_, static_cast<int>(first) + 1, "a pattern row outside a pattern; rows follow a 'pattern' line"};
     std::vector<Token> tokens = Tokenize(text);
     if (tokens.empty()) return;
     const std::string& key = tokens[0].text;
@@ -107,7 +112,7 @@ class ScoreReader {
   }
 
  private:
-  // ---- lexical helpers ----
+  // ---- words and numbers ----
   static std::string_view StripComment(std::string_view text) {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -237,6 +242,8 @@ class ScoreReader {
     if (!pattern_) return;
     if (patternIndex_.count(pattern_->name))
       throw ScoreFault{pattern_->line, pattern_->column, "pattern " + Quote(pattern_->name) + " is defined twice"};
+    if (m_.patterns.size() >= 256)
+      throw ScoreFault{pattern_->line, pattern_->column, "a module holds at most 256 patterns"};
     patternIndex_[pattern_->name] = static_cast<int>(m_.patterns.size());
     m_.patterns.push_back(std::move(pattern_->pattern));
     pattern_.reset();
@@ -337,9 +344,10 @@ class ScoreReader {
 
   void PatternRow(std::string_view text) {
     std::vector<TrackerCell> cells;
+    std::vector<size_t> columns;
     int row = -1;
     CellTextError cellError;
-    if (!ParsePatternRow(text, cells, row, cellError))
+    if (!ParsePatternRow(text, cells, row, cellError, &columns))
       throw ScoreFault{line_, static_cast<int>(cellError.column) + 1, cellError.message};
     PendingPattern& p = *pattern_;
     int column = static_cast<int>(text.find_first_not_of(" \t")) + 1;
@@ -353,14 +361,10 @@ class ScoreReader {
     if (static_cast<int>(cells.size()) != m_.channels)
       throw ScoreFault{line_, column, "expected " + std::to_string(m_.channels) + " cells (one per channel), found " +
                                           std::to_string(cells.size())};
-    // Cell columns, to point at an instrument that turns out to be undefined.
-    size_t search = 0;
     for (int c = 0; c < m_.channels; ++c) {
       p.pattern.cells[static_cast<size_t>(row) * m_.channels + c] = cells[c];
-      size_t at = text.find(FormatCell(cells[c]), search);
-      if (at != std::string_view::npos) search = at + kCellTextWidth;
-      if (cells[c].instrument)
-        uses_.push_back({cells[c].instrument, line_, static_cast<int>(at == std::string_view::npos ? 0 : at + 4) + 1});
+      // The instrument field starts 4 characters into the cell.
+      if (cells[c].instrument) uses_.push_back({cells[c].instrument, line_, static_cast<int>(columns[c]) + 5});
     }
     p.nextRow = row + 1;
   }
@@ -604,6 +608,9 @@ class ScoreReader {
     }
     if (s.haveVoice) out.data = RenderVoice(s.voice, frames);
     if (out.data.empty()) throw ScoreFault{s.line, s.column, "the sample is empty"};
+    // 8-bit samples keep the high byte; rounding here (not truncating there) avoids an offset.
+    if (!out.sixteenBit)
+      for (int16_t& v : out.data) v = static_cast<int16_t>(std::clamp((v + 128) >> 8, -128, 127) * 256);
 
     // Tuning: the base note plays the data at its own rate.
     if (s.relativeNote || s.finetune) {

@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -37,20 +36,15 @@ bool StartUp(Show& show, const std::string& commandLine, std::string* error) {
   const ShowOptions options = ParseCommandLine(commandLine);
   if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
     return false;
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  CreateCaptureTexturesStep(show.parts);
-  BuildJitterTableStep(show.parts);
-  LoadProductionDataStep(show.parts, MakeLoadingProgress(show));
-  BuildDisplayListsStep(show.parts);
+  if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
+    return false;
   show.clock = StartMusicStep(show.parts, kSoundSampleRate);
-  std::fill(std::begin(show.state.sceneAnimEnabled), std::end(show.state.sceneAnimEnabled), 1);
   return true;
 }
 
 void RunShow(Show& show) {
   FrameSteps steps;
-  steps.draw = [&show](int timelineMs) { DrawShowFrame(show.parts, show.state, timelineMs); };
+  steps.draw = [&show](int timelineMs) { DrawFrameStep(show.parts, timelineMs); };
   steps.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   steps.swap = [&show] { show.display->SwapBuffers(); };
   RunMainLoop(show.state, show.events, *show.clock, steps);

@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "render/show_frame.h"  // kTimelineLengthMs
+
 namespace vantoris {
 
 constexpr int kClockLeadMs = 20;
-constexpr int kTimelineLengthMs = 60210;
 constexpr int kShowEndMs = 89290;
 constexpr int kFrameSleepMs = 10;
 

@@ -1,35 +1,53 @@
-// The other subsystems' parts of the show. Steps whose subsystem is not in the program yet do
-// nothing; the sound plays silence through the real device so the clock runs at the real rate.
 #include "shell/show_parts.h"
-
-#include <GL/gl.h>
 
 #include <cstdio>
 
+#include "data/embedded.h"
+#include "render/show_frame.h"
+#include "render/show_setup.h"
+#include "texgen/texture_tables.h"
+
 namespace vantoris {
 
-void BuildTextureTablesStep(ShowParts&) {}
+namespace {
 
-void CreateCaptureTexturesStep(ShowParts&) {}
+// The clock while the song plays: the song time of the block being heard.
+class MusicClock : public SongClock {
+ public:
+  explicit MusicClock(const ShowMusic& music) : music_(music) {}
+  int NowMs() override { return ShowMusicTimeMs(music_); }
 
-void BuildJitterTableStep(ShowParts&) {}
+ private:
+  const ShowMusic& music_;
+};
 
-void LoadProductionDataStep(ShowParts&, const LoadingProgress&) {}
+}  // namespace
 
-void BuildDisplayListsStep(ShowParts&) {}
+void BuildTextureTablesStep(ShowParts&) { BuildTextureTables(); }
 
-std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate) {
-  std::string note;
-  parts.audio = OpenAudioDevice(sampleRate, &note);
-  if (!note.empty()) std::fprintf(stderr, "vantoris: %s; playing on without sound\n", note.c_str());
-  parts.silentRing.assign(static_cast<size_t>(sampleRate) * 2 * 2, 0);  // two seconds of stereo
-  parts.audio->Start(parts.silentRing.data(), static_cast<uint32_t>(parts.silentRing.size() * sizeof(int16_t)));
-  return std::make_unique<AudioDeviceClock>(*parts.audio, sampleRate);
+bool PrepareProductionStep(ShowParts& parts, int screenWidth, int screenHeight,
+                           const LoadingProgress& progress, std::string* error) {
+  return PrepareShow(parts.render, parts.production, productionData.data, productionData.size,
+                     ShowSize{screenWidth, screenHeight}, progress, error);
 }
 
-void DrawShowFrame(ShowParts&, const ShellState&, int) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glLoadIdentity();
+std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate) {
+  std::string note, error;
+  std::unique_ptr<AudioDevice> device = OpenAudioDevice(sampleRate, &note);
+  if (!note.empty()) std::fprintf(stderr, "vantoris: %s; playing on without sound\n", note.c_str());
+  if (StartShowMusic(parts.music, musicModule.data, musicModule.size, sampleRate, std::move(device), &error))
+    return std::make_unique<MusicClock>(parts.music);
+  std::fprintf(stderr, "vantoris: %s; the show runs silent\n", error.c_str());
+  // Without a song the clock comes from a device looping silence, so the show still runs in time.
+  parts.fallbackAudio = MakeSilentAudioDevice(sampleRate);
+  parts.silentRing.assign(static_cast<size_t>(sampleRate) * 2 * 2, 0);  // two seconds of stereo
+  parts.fallbackAudio->Start(parts.silentRing.data(),
+                             static_cast<uint32_t>(parts.silentRing.size() * sizeof(int16_t)));
+  return std::make_unique<AudioDeviceClock>(*parts.fallbackAudio, sampleRate);
+}
+
+void DrawFrameStep(ShowParts& parts, int timelineMs) {
+  DrawShowFrame(parts.render, parts.production, timelineMs);
 }
 
 }  // namespace vantoris

@@ -43,6 +43,17 @@ std::string ScoreWith(int line, const char* replacement) {
   return text;
 }
 
+TEST(ScoreReaderTest, WindowsLineEndingsRead) {
+  std::string text = ScoreWith(0, nullptr);
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  XmModule unix, windows;
+  ScoreError error;
+  ASSERT_TRUE(ReadScore(text, "t.score", "", unix, error)) << error.Text();
+  ASSERT_TRUE(ReadScore(crlf, "t.score", "", windows, error)) << error.Text();
+  EXPECT_EQ(windows.patterns[0].cells, unix.patterns[0].cells);
+}
+
 TEST(ScoreReaderTest, BaseScoreReads) {
   XmModule m;
   ScoreError error;
@@ -100,6 +111,7 @@ TEST(ScoreReaderTest, ReportsFaultsWithLineAndColumn) {
       {14, "04 | === .. .. ... | ... .. .. ...", "t.score:14:1: row 4 is past the end of the 4-row pattern"},
       {15, "order p q", "t.score:15:9: no pattern is named 'q'"},
       {15, nullptr, "t.score: the score has no 'order' list"},
+      {16, "03 | ... .. .. ... | ... .. .. ...", "t.score:16:1: a pattern row outside a pattern; rows follow a 'pattern' line"},
       {16, "restart 2", "t.score:16:9: restart position 2 is past the end of the 2-entry order list"},
   };
   for (const ErrorCase& c : cases) {
@@ -109,6 +121,16 @@ TEST(ScoreReaderTest, ReportsFaultsWithLineAndColumn) {
         << (c.replacement ? c.replacement : "(deleted)");
     EXPECT_EQ(error.Text(), c.expected);
   }
+}
+
+TEST(ScoreReaderTest, RefusesMorePatternsThanAModuleHolds) {
+  std::string text = "channels 1\n";
+  for (int i = 0; i < 257; ++i) text += "pattern p" + std::to_string(i) + " rows 1\n";
+  text += "order p0\n";
+  XmModule m;
+  ScoreError error;
+  EXPECT_FALSE(ReadScore(text, "t.score", "", m, error));
+  EXPECT_EQ(error.Text(), "t.score:258:9: a module holds at most 256 patterns");
 }
 
 // 16-bit PCM stereo with the given frames (left, right) at `rate`.
