@@ -23,8 +23,7 @@ namespace vantoris::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR\n"
-    "  T are clock times in milliseconds; WxH is 640x480 (default), 320x240, 800x600 or 1024x768\n";
+    "usage: vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR";
 
 // The live loop draws a frame about every 10 ms; a frame may use what the one before left (the last
 // scene view's camera, a capture read before it is refilled), so each picture is preceded by the
@@ -73,13 +72,14 @@ int ParseOptions(int argc, char** argv, Options& options) {
   std::string error;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    const bool takesValue = option == "--at" || option == "--size" || option == "--production" || option == "--out";
+    const bool takesValue =
+        option == "--at" || option == "--size" || option == "--production" || option == "--out";
     if (!takesValue) {
-      std::fprintf(stderr, "frames: unknown option '%s'\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "frames: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "frames: %s needs a value\n%s", argv[i], kUsage);
+      std::fprintf(stderr, "frames: %s needs a value (%s)\n", argv[i], kUsage);
       return 2;
     }
     const std::string value = argv[++i];
@@ -94,7 +94,7 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
   }
   if (options.times.empty() || options.out.empty()) {
-    std::fprintf(stderr, "frames: --at and --out are required\n%s", kUsage);
+    std::fprintf(stderr, "frames: --at and --out are required (%s)\n", kUsage);
     return 2;
   }
   return 0;
@@ -117,7 +117,8 @@ int RunFrames(int argc, char** argv) {
   std::string blobName = "the embedded production";
   if (!options.production.empty()) {
     if (!ReadFile(options.production, fileBytes)) {
-      std::fprintf(stderr, "frames: %s: cannot read (%s)\n", options.production.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "frames: %s: cannot read (%s)\n", options.production.c_str(),
+                   std::strerror(errno));
       return 1;
     }
     blob = fileBytes.data();
@@ -171,8 +172,9 @@ int RunFrames(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistration registration(
-    {"frames", "render the show's pictures at given clock times into PNG files", RunFrames});
+const CommandRegistration registration({"frames",
+                                        "render the show's pictures at given clock times into PNG files",
+                                        RunFrames});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -40,4 +40,41 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   return ok;
 }
 
+AtomicFileWriter::~AtomicFileWriter() {
+  if (file_) {
+    std::fclose(file_);
+    std::remove(temp_.c_str());
+  }
+}
+
+bool AtomicFileWriter::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  temp_ = path + ".partial-" + std::to_string(getpid());
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (!file_) *error = path + ": " + std::strerror(errno);
+  return file_ != nullptr;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+  if (!failed_ && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  return !failed_;
+}
+
+bool AtomicFileWriter::WriteAt(long offset, const void* data, size_t size) {
+  if (!failed_ && std::fseek(file_, offset, SEEK_SET) != 0) failed_ = true;
+  return Write(data, size);
+}
+
+bool AtomicFileWriter::Commit(std::string* error) {
+  bool ok = !failed_;
+  ok = (std::fclose(file_) == 0) && ok;
+  file_ = nullptr;
+  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
+  if (!ok) {
+    *error = path_ + ": " + std::strerror(errno);
+    std::remove(temp_.c_str());
+  }
+  return ok;
+}
+
 }  // namespace vantoris::tool

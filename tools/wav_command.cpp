@@ -1,5 +1,7 @@
 // vantoris-tool wav: renders a module to a 16-bit stereo WAV file offline, through the same
 // block mixing the show plays.
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,39 +93,42 @@ int RunWav(int argc, char** argv) {
 
   const int sampleRate = static_cast<int>(rate);
   const int64_t maxFrames = kMaxSeconds * sampleRate;
-  std::vector<int16_t> pcm;
-  if (seconds >= 0) {
-    pcm.resize(static_cast<size_t>(seconds * sampleRate) * 2);
-    renderer.Render(pcm.data(), static_cast<int64_t>(pcm.size() / 2));
-  } else {
-    // Embedded module: the show's length by its own clock. A file: one pass of its order list.
-    const int64_t block = renderer.blockFrames();
-    std::vector<int16_t> piece(static_cast<size_t>(block) * 2);
-    while (renderer.framesHeard() < maxFrames) {
+  const int64_t wanted = seconds >= 0 ? static_cast<int64_t>(seconds * sampleRate) : maxFrames;
+  AtomicFileWriter out;
+  if (!out.Open(outPath, &error)) return Fail(error);
+  out.Write(WavHeader(sampleRate, 0).data(), 44);  // sizes filled in at the end
+
+  // Rendered a block at a time; the default length is found while rendering: for the embedded
+  // module the show's length by its own clock, for a file one pass of its order list.
+  const int64_t block = renderer.blockFrames();
+  std::vector<int16_t> piece(static_cast<size_t>(block) * 2);
+  std::vector<uint8_t> bytes(piece.size() * 2);
+  while (renderer.framesHeard() < wanted) {
+    int64_t n = std::min<int64_t>(block, wanted - renderer.framesHeard());
+    if (seconds < 0) {
       if (modulePath.empty()) {
         if (renderer.SongTimeMs() >= kShowEndMs) break;
       } else {
         int64_t wrap = renderer.song()->firstWrapFrame;
         if (wrap >= 0 && renderer.framesHeard() >= wrap) break;
+        if (wrap >= 0) n = std::min<int64_t>(n, wrap - renderer.framesHeard());
       }
-      int64_t n = block;
-      if (!modulePath.empty() && renderer.song()->firstWrapFrame >= 0)
-        n = std::min<int64_t>(n, renderer.song()->firstWrapFrame - renderer.framesHeard());
-      renderer.Render(piece.data(), n);
-      pcm.insert(pcm.end(), piece.begin(), piece.begin() + n * 2);
     }
+    renderer.Render(piece.data(), n);
+    const void* data = piece.data();
+    if constexpr (std::endian::native != std::endian::little) {  // WAV is little-endian
+      for (int64_t i = 0; i < n * 2; ++i) {
+        auto v = static_cast<uint16_t>(piece[static_cast<size_t>(i)]);
+        bytes[static_cast<size_t>(2 * i)] = static_cast<uint8_t>(v);
+        bytes[static_cast<size_t>(2 * i + 1)] = static_cast<uint8_t>(v >> 8);
+      }
+      data = bytes.data();
+    }
+    if (!out.Write(data, static_cast<size_t>(n) * 4)) break;
   }
-
-  uint32_t dataBytes = static_cast<uint32_t>(pcm.size() * 2);
-  std::vector<uint8_t> file = WavHeader(sampleRate, dataBytes);
-  size_t headerSize = file.size();
-  file.resize(headerSize + dataBytes);
-  for (size_t i = 0; i < pcm.size(); ++i) {
-    auto v = static_cast<uint16_t>(pcm[i]);
-    file[headerSize + 2 * i] = static_cast<uint8_t>(v);
-    file[headerSize + 2 * i + 1] = static_cast<uint8_t>(v >> 8);
-  }
-  if (!WriteFileAtomically(outPath, file, &error)) return Fail(error);
+  uint32_t dataBytes = static_cast<uint32_t>(renderer.framesHeard() * 4);
+  out.WriteAt(0, WavHeader(sampleRate, dataBytes).data(), 44);
+  if (!out.Commit(&error)) return Fail(error);
   return 0;
 }
 

@@ -15,13 +15,6 @@ namespace vantoris {
 
 namespace {
 
-// Limits of the data model: text slots, page layers, channels, fonts, light slots, capture slots.
-constexpr int kMaxTextSlot = kTextSlots - 1;
-constexpr int kMaxLayer = kPageLayers - 1;
-constexpr int kMaxChannel = 3;
-constexpr int kMaxFontIndex = kFontCount - 1;
-constexpr int kMaxLights = kLightSlots;  // an eighth light fills slot 7, which never takes effect
-constexpr int kCaptureSlotLimit = kCaptureSlotCount;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {

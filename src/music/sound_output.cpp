@@ -1,11 +1,10 @@
 #include <chrono>
 #include <cstring>
-#include <pthread.h>
-#include <sched.h>
 
 #include "music/mixer.h"
 #include "music/music.h"
 #include "music/player.h"
+#include "platform/thread_priority.h"
 
 namespace vantoris {
 
@@ -16,16 +15,9 @@ constexpr size_t kMixAlignment = 16;
 
 MixSettings MixSettingsOf(const SoundOutput& out) { return {out.rampFrames, out.inverseRampFrames}; }
 
-// The mixing thread asks for the highest priority the system grants; a refusal is fine.
-void RaiseCurrentThreadPriority() {
-  sched_param param{};
-  param.sched_priority = sched_get_priority_max(SCHED_FIFO);
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
 void MixThreadMain(MusicEngine* engine) {
   SoundOutput& out = engine->output;
-  RaiseCurrentThreadPriority();
+  RaiseThreadPriority();  // refused for ordinary users, which is fine
   while (!out.stopRequested.load(std::memory_order_relaxed)) {
     PollSoundOutput(*engine);
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));

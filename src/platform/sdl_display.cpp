@@ -111,6 +111,16 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
   glGetIntegerv(GL_DEPTH_BITS, &depthBits);
   display->depthBits_ = depthBits;
 
+  if (display->switchedMode_) {
+    // A mode switch the display did not carry out falls back to covering the desktop.
+    SDL_DisplayMode current;
+    const int index = SDL_GetWindowDisplayIndex(display->window_);
+    if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &current) != 0 || current.w != request.width ||
+        current.h != request.height) {
+      SDL_SetWindowFullscreen(display->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+      display->switchedMode_ = false;
+    }
+  }
   if (request.fullScreen) {
     SDL_ShowCursor(SDL_DISABLE);
     int drawableWidth = 0, drawableHeight = 0;

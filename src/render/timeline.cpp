@@ -16,7 +16,7 @@ namespace vantoris {
 namespace {
 
 constexpr GLbitfield kAllAttribBits = 0xFFFFF;
-constexpr double kPerUnitX = 0.0015625;             // 1 / 640
+constexpr double kPerUnitX = 0.0015625;              // 1 / 640
 constexpr double kPerUnitY = 0.0020833333333333333;  // 1 / 480
 constexpr int kCaptureSize = 1024;
 
@@ -76,15 +76,15 @@ void DrawRectangleEntry(const RenderState& state, const TimelineEntry& entry, co
 void EvaluateCamera(AnimNode& camera, float time) {
   float* fields[8] = {&camera.eye[0],    &camera.eye[1],    &camera.eye[2], &camera.target[0],
                       &camera.target[1], &camera.target[2], &camera.fov,    &camera.roll};
-  for (int k = 0; k < 8; ++k)
-    *fields[k] = camera.tracks[k] ? EvaluateTrack(*camera.tracks[k], time) : 0.0f;
+  for (int k = 0; k < 8; ++k) *fields[k] = camera.tracks[k] ? EvaluateTrack(*camera.tracks[k], time) : 0.0f;
 }
 
 void DrawSceneView(RenderState& state, const TimelineEntry& entry, const EntryRect& rect, float p) {
   Scene* scene = entry.scene;
   AnimNode* camera = entry.camera;
   if (!scene || !camera) return;  // a missing scene or camera path draws nothing
-  const float sceneTime = Lerp(static_cast<float>(entry.animTimeFrom), static_cast<float>(entry.animTimeTo), p);
+  const float sceneTime =
+      Lerp(static_cast<float>(entry.animTimeFrom), static_cast<float>(entry.animTimeTo), p);
   const bool animated = scene->id >= 0 && scene->id < kSceneIdLimit && state.sceneAnimEnabled[scene->id];
   if (animated) {
     AnimateScene(*scene, sceneTime, entry.animSet);
@@ -144,8 +144,9 @@ void DrawZoomEcho(const RenderState& state, const TimelineEntry& entry, const En
   const float hs = (slot->s1 - slot->s0) / 2, ht = (slot->t1 - slot->t0) / 2;
   glBegin(GL_QUADS);
   for (int i = 0; i < entry.echoCount; ++i) {
-    // Echo i shows the central 1/z of the capture, with (20 - i) / 20 of the colour.
-    const float z = static_cast<float>(i) / entry.echoCount / entry.echoSpread + 1;
+    // Echo i shows the central 1/z of the capture, with (20 - i) / 20 of the colour. Echo 0 is
+    // the capture itself whatever the spread (a spread of 0 would make its zoom 0 / 0).
+    const float z = i == 0 ? 1.0f : static_cast<float>(i) / entry.echoCount / entry.echoSpread + 1;
     const float w = static_cast<float>(20 - i);
     glColor4f(col.r * w * 0.05f, col.g * w * 0.05f, col.b * w * 0.05f, col.a * w * 0.05f);
     const float sl = cs - hs / z, sh = cs + hs / z, tl = ct - ht / z, th = ct + ht / z;
@@ -173,8 +174,8 @@ void DrawDistortionEntry(const RenderState& state, const TimelineEntry& entry, c
   glBlendFunc(entry.blendSrc, entry.blendDst);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, slot->glName);
-  DrawDistortion(state, entry.effect, phase, rect.x0, rect.y0, rect.x1, rect.y1, slot->s0, slot->t0,
-                 slot->s1, slot->t1);
+  DrawDistortion(state, entry.effect, phase, rect.x0, rect.y0, rect.x1, rect.y1, slot->s0, slot->t0, slot->s1,
+                 slot->t1);
 }
 
 }  // namespace
@@ -243,7 +244,8 @@ void DrawTimeline(RenderState& state, const TimelineEntry* head, int time) {
     if (time < entry->start || time > entry->end) continue;
     // A one-millisecond window has no length to divide: it is drawn at progress 0.
     const int length = entry->end - entry->start;
-    const float progress = length > 0 ? static_cast<float>(time - entry->start) / static_cast<float>(length) : 0.0f;
+    const float progress =
+        length > 0 ? static_cast<float>(time - entry->start) / static_cast<float>(length) : 0.0f;
     DrawEntry(state, *entry, progress);
   }
   glPopAttrib();

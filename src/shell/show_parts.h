@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "loader/production.h"
-#include "music/music.h"
+#include "music/show_music.h"
 #include "platform/audio_device.h"
 #include "render/render_state.h"
 #include "shell/loading_bar.h"
@@ -18,9 +18,7 @@ namespace vantoris {
 struct ShowParts {
   RenderState render;
   Production production;
-  MusicEngine music;
-  SongMemoryFile songFile;
-  Song* song = nullptr;
+  ShowMusic music;
   // When the module cannot be played, a silent ring keeps a device (and so the clock) running.
   std::unique_ptr<AudioDevice> fallbackAudio;
   std::vector<int16_t> silentRing;

@@ -16,6 +16,23 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// Black everywhere, except perhaps the loading bar: a white run from the left edge of row 510 (of 600).
+bool IsClearedOrLoadingBar(const WindowPicture& picture) {
+  const int barRow = picture.height * 510 / 600;
+  for (int y = 0; y < picture.height; ++y) {
+    bool inBar = y == barRow;
+    for (int x = 0; x < picture.width; ++x) {
+      const uint8_t* pixel = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+      const bool white = pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+      const bool black = pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
+      if (inBar && white) continue;
+      inBar = false;
+      if (!black) return false;
+    }
+  }
+  return true;
+}
+
 int CountLines(const std::string& text) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
@@ -85,16 +102,13 @@ class ShowOnXTest : public testing::Test {
 TEST_F(ShowOnXTest, WindowedM2HasAn800x600ClientAreaShowingTheClearedFrameAndEscapeEndsIt) {
   const unsigned long window = StartShow({"-windowed", "-m2"});
   ASSERT_NE(window, 0u) << "no window appeared";
-  // A few frames in, the window shows the cleared (black) picture at exactly the client size.
-  std::this_thread::sleep_for(milliseconds(300));
+  // Early in the run the window shows either the cleared frame or the loading bar over it.
   WindowPicture picture;
   std::string error;
   ASSERT_TRUE(CaptureWindow(window, &picture, &error)) << error;
   EXPECT_EQ(picture.width, 800);
   EXPECT_EQ(picture.height, 600);
-  size_t lit = 0;
-  for (uint8_t value : picture.rgb) lit += value != 0;
-  EXPECT_EQ(lit, 0u);
+  EXPECT_TRUE(IsClearedOrLoadingBar(picture));
 
   PressEscape(window);
   const ChildResult result = show->Wait(seconds(3));

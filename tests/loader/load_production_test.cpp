@@ -421,9 +421,9 @@ TEST_F(LoadProductionTest, RefusesBlobsWithErrorsAndMeshesBeyondTheBudget) {
   std::vector<uint8_t> huge = Blob(DeformScene(0, {test::Modifier(kTypeSubdivide, 9, {1}, 6)}));
   LoadOptions options;
   options.uploadTextures = false;
-  options.maxMeshElements = 100000;
+  options.maxBytes = 16 << 20;
   EXPECT_FALSE(LoadProductionData(production, huge.data(), huge.size(), options, &error));
-  EXPECT_NE(error.find("scene id 0, object id 9: the meshes would hold more than 100000 vertices and faces"),
+  EXPECT_NE(error.find("scene[0] (id 0), object[2] (id 9): building it would need more than 16777216 bytes of memory"),
             std::string::npos)
       << error;
   EXPECT_EQ(production.scenes, nullptr);
@@ -446,7 +446,12 @@ TEST_F(LoadProductionTest, TextureNamesReachFacesAndTimeline) {
   std::string error;
   auto display = HeadlessDisplay::Create(16, 16, &error);
   if (!display) GTEST_SKIP() << "no headless OpenGL: " << error;
-  std::vector<uint8_t> bytes = Blob(test::RichProduction());
+  ProductionRecords p = test::RichProduction();
+  TimelineRecord untextured = p.timeline[0];
+  untextured.textured = 0;
+  untextured.textureId = 4;
+  p.timeline.push_back(untextured);
+  std::vector<uint8_t> bytes = Blob(p);
   ASSERT_TRUE(LoadProductionData(production, bytes.data(), bytes.size(), LoadOptions{}, &error)) << error;
   const Texture* t3 = FindTexture(production, 3);
   const Texture* t4 = FindTexture(production, 4);
@@ -461,6 +466,9 @@ TEST_F(LoadProductionTest, TextureNamesReachFacesAndTimeline) {
   const SceneObject& sphere = SceneOf(0).objects[1];
   EXPECT_EQ(sphere.faces[0].texture, 0u);
   EXPECT_EQ(production.timelineHead->glTexture, t3->glName);
+  // An untextured rectangle still resolves its texture id.
+  EXPECT_EQ(production.timelineTail->textured, 0);
+  EXPECT_EQ(production.timelineTail->glTexture, t4->glName);
   ReleaseProduction(production);  // while the context is current
 }
 

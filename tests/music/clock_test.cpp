@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "data/embedded.h"
+#include "music/show_music.h"
 #include "music/song_fixture.h"
 
 namespace vantoris::test {
@@ -99,15 +101,16 @@ TEST(SoundOutput, TheMixingThreadKeepsTheClockMovingWhileTheShowReadsIt) {
   RunningDevice* running = device.get();
   ASSERT_TRUE(OpenSoundOutput(f.engine, 44100, std::move(device)));
   ASSERT_TRUE(PlaySong(f.engine, &f.song, true));
-  int last = GetSongTimeMs(f.engine, &f.song);
+  const int start = GetSongTimeMs(f.engine, &f.song);
+  int last = start;
   bool moved = false;
-  for (int i = 0; i < 400 && !moved; ++i) {
+  for (int i = 0; i < 2000 && !moved; ++i) {
     running->Advance(884 * 4);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int now = GetSongTimeMs(f.engine, &f.song);
     EXPECT_GE(now, last);
-    moved = now > last + 100;
     last = std::max(last, now);
+    moved = now > start + 1000;
   }
   EXPECT_TRUE(moved);
   EXPECT_TRUE(StopSong(f.engine, &f.song));
@@ -115,6 +118,34 @@ TEST(SoundOutput, TheMixingThreadKeepsTheClockMovingWhileTheShowReadsIt) {
   EXPECT_EQ(GetSongTimeMs(f.engine, &f.song), 0);
   EXPECT_FALSE(StopSong(f.engine, nullptr));
   EXPECT_FALSE(PlaySong(f.engine, nullptr));
+}
+
+}  // namespace
+}  // namespace vantoris::test
+
+namespace vantoris::test {
+namespace {
+
+TEST(ShowMusic, ThePlayingEmbeddedModuleGivesTheClock) {
+  ShowMusic music;
+  std::string error;
+  EXPECT_EQ(ShowMusicTimeMs(music), 0) << "no clock before the music plays";
+  ASSERT_TRUE(StartShowMusic(music, musicModule.data, musicModule.size, 44100,
+                             std::make_unique<OfflineAudioDevice>(), &error))
+      << error;
+  ASSERT_NE(music.song, nullptr);
+  EXPECT_GT(music.song->channelCount, 0);
+  EXPECT_GE(ShowMusicTimeMs(music), 19);
+  EXPECT_LE(ShowMusicTimeMs(music), 20);
+}
+
+TEST(ShowMusic, ARefusedModuleLeavesTheClockAtZero) {
+  ShowMusic music;
+  const uint8_t junk[] = "not a module";
+  std::string error;
+  EXPECT_FALSE(StartShowMusic(music, junk, sizeof junk, 44100, std::make_unique<OfflineAudioDevice>(), &error));
+  EXPECT_NE(error.find("signature"), std::string::npos) << error;
+  EXPECT_EQ(ShowMusicTimeMs(music), 0);
 }
 
 }  // namespace

@@ -97,11 +97,17 @@ TEST(SdlAudioDeviceTest, PlaysTheRingEndlesslyFromItsStart) {
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 3u * ringBytes);
-  EXPECT_LE(bytes.size(), played);
+  // SDL's disk driver may write a buffer of silence before the first one it asks us for and one
+  // more after Stop; what lies between must be the ring, looped from its start.
+  size_t first = 0;
+  while (first < bytes.size() && bytes[first] == 0) ++first;
+  first &= ~size_t{3};
+  ASSERT_LT(first + 3u * ringBytes, bytes.size());
   const auto* ringBytesData = reinterpret_cast<const char*>(ring.data());
   size_t mismatches = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) mismatches += bytes[i] != ringBytesData[i % ringBytes];
+  for (size_t i = 0; i < 3u * ringBytes; ++i) mismatches += bytes[first + i] != ringBytesData[i % ringBytes];
   EXPECT_EQ(mismatches, 0u);
+  EXPECT_GE(played, 3u * ringBytes);
   std::filesystem::remove_all(dir);
 }
 

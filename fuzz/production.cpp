@@ -1,0 +1,60 @@
+// Any byte string through the checked reading of a production: decoding, the reference and limit
+// checks, the writer (a decodable blob must write back to the identical bytes) and, for blobs
+// without errors, the whole runtime build without OpenGL.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "loader/load_production.h"
+#include "loader/production_check.h"
+#include "loader/production_format.h"
+#include "texgen/texture_tables.h"
+
+namespace {
+
+// Painting is left out when it would be slow (cells cost 65536 look-ups per point) or would reach
+// the font rasteriser, which has its own tests.
+bool CheapToPaint(const vantoris::ProductionRecords& records) {
+  int points = 0;
+  for (const vantoris::TexturePageRecord& page : records.pages)
+    for (const vantoris::TextureOpRecord& op : page.ops) {
+      if (op.bytes[0] == vantoris::kOpText) return false;
+      if (op.bytes[0] == vantoris::kOpCells) points += 1 + op.bytes[3];
+    }
+  return points <= 16;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vantoris;
+  static bool tables = (BuildTextureTables(), true);
+  (void)tables;
+
+  ProductionRecords records;
+  ProductionError error;
+  if (!DecodeProduction(data, size, records, &error)) return 0;
+
+  std::vector<uint8_t> written;
+  if (!WriteProduction(records, written, &error) || written.size() != size ||
+      std::memcmp(written.data(), data, size) != 0) {
+    std::fprintf(stderr, "round trip differs: %s\n", error.ToString().c_str());
+    std::abort();
+  }
+
+  std::vector<ProductionDiagnostic> diagnostics = CheckProductionRecords(records);
+  for (const ProductionDiagnostic& d : diagnostics)
+    if (d.message.empty()) std::abort();
+  if (HasErrors(diagnostics)) return 0;
+
+  LoadOptions options;
+  options.uploadTextures = false;
+  options.paintTextures = CheapToPaint(records);
+  options.maxBytes = 32 << 20;
+  Production production;
+  std::string buildError;
+  BuildProduction(production, records, options, &buildError);
+  return 0;
+}
