@@ -100,6 +100,7 @@ void Measure(const Blob& blob, const ShowRun& run, FrameWindow window, int width
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as soon as it is measured
   Blob blob;
   double seconds = -1;
   for (int i = 1; i + 1 < argc; i += 2) {

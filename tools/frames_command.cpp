@@ -65,7 +65,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
   std::string error;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    const bool takesValue = option == "--at" || option == "--size" || option == "--production" || option == "--out";
+    const bool takesValue =
+        option == "--at" || option == "--size" || option == "--production" || option == "--out";
     if (!takesValue) {
       std::fprintf(stderr, "frames: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
@@ -129,8 +130,9 @@ int RunFrames(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistration registration(
-    {"frames", "render the show's pictures at given clock times into PNG files", RunFrames});
+const CommandRegistration registration({"frames",
+                                        "render the show's pictures at given clock times into PNG files",
+                                        RunFrames});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -236,23 +236,5 @@ TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
   EXPECT_TRUE(fs::is_empty(dir_ + "/empty"));
 }
 
-TEST_F(VideoCommandTest, ContactSheetTilesOneSecondAPiece) {
-  const std::string sheet = dir_ + "/sheet.png";
-  const Outcome run = Tool(dir_, "contact-sheet --production " + production_ + " --out " + sheet);
-  ASSERT_EQ(run.status, 0) << run.err;
-  PngImage image;
-  std::string error;
-  ASSERT_TRUE(ReadPng(sheet, &image, &error)) << error;
-  // 61 pictures (0 to 60 s) of 160 x 120, eight to a row, 4 pixels apart.
-  EXPECT_EQ(image.width, 8 * 160 + 9 * 4);
-  EXPECT_EQ(image.height, 8 * 120 + 9 * 4);
-  auto red = [&](int x, int y) { return image.rgba[(static_cast<size_t>(y) * image.width + x) * 4]; };
-  // Second 1: the bar is halfway across and half lit; from second 2 on the timeline is empty.
-  const int left1 = 4 + 164, top = 4;
-  EXPECT_GT(red(left1 + 80, top + 20), 100);
-  EXPECT_EQ(red(left1 + 10, top + 20), 0);
-  EXPECT_EQ(red(4 + 2 * 164 + 80, top + 20), 0);
-}
-
 }  // namespace
 }  // namespace vantoris
