@@ -26,8 +26,13 @@ void RenderProgress::Update(int64_t done, int64_t total, const FrameTimes&) {
   std::fflush(stderr);
 }
 
-void RenderProgress::Finish(const FrameTimes& t, const std::string& what, const char* outputStage) {
+void RenderProgress::EndLine() {
   if (terminal_ && lastShown_ >= 0) std::fputc('\n', stderr);
+  lastShown_ = -1;
+}
+
+void RenderProgress::Finish(const FrameTimes& t, const std::string& what, const char* outputStage) {
+  EndLine();
   const double elapsed = Elapsed();
   const double busy = t.drawSeconds + t.readBackSeconds + t.outputSeconds;
   auto share = [busy](double s) { return busy > 0 ? static_cast<int>(100 * s / busy + 0.5) : 0; };

@@ -16,6 +16,8 @@ class RenderProgress {
   void Update(int64_t done, int64_t total, const FrameTimes& times);
   // `what` names the result, e.g. "640x480 at 60 fps, 93.9 s -> vantoris.mp4".
   void Finish(const FrameTimes& times, const std::string& what, const char* outputStage);
+  // Ends the progress line, if one is showing, so that an error can follow on a line of its own.
+  void EndLine();
 
  private:
   double Elapsed() const;

@@ -195,7 +195,8 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
   };
   const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
   if (!DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, &times, &error)) {
-    std::fprintf(stderr, "\nvideo: %s\n", error.c_str());
+    progress.EndLine();
+    std::fprintf(stderr, "video: %s\n", error.c_str());
     return 1;
   }
   progress.Finish(times, Describe(o, window) + " -> " + o.framesDir, "writing");
@@ -247,6 +248,7 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
   encoder.reset();
   removeTemporaries();
   if (!ok) {
+    progress.EndLine();
     std::fprintf(stderr, "video: %s\n", error.c_str());
     return 1;
   }

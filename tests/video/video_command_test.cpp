@@ -96,7 +96,7 @@ class VideoCommandTest : public testing::Test {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name != "sweep.bin" && name != "junk.bin" && name != "empty") names.push_back(name);
+      if (name != "sweep.bin" && name != "junk.bin" && name != "empty" && name != "broken") names.push_back(name);
     }
     return names;
   }
@@ -194,6 +194,13 @@ TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
     junk << "not a production";
   }
   fs::create_directories(dir_ + "/empty");
+  // An encoder that refuses the job, as ffmpeg does without an H.264 encoder.
+  fs::create_directories(dir_ + "/broken");
+  {
+    std::ofstream fake(dir_ + "/broken/ffmpeg");
+    fake << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
+  }
+  fs::permissions(dir_ + "/broken/ffmpeg", fs::perms::owner_all);
   const std::string out = dir_ + "/out.mp4";
   const std::string common = " --size 64x48 --production " + production_;
   struct Case {
@@ -218,6 +225,8 @@ TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
       {"video" + common + " --out " + dir_ + "/empty", 1, "is a folder"},
       {"video" + common + " --out /proc/vantoris-video-test.mp4", 1, "cannot write"},
       {"PATH=" + dir_ + "/empty " + test::ToolPath() + " video" + common + " --out " + out, 1, "ffmpeg"},
+      {"PATH=" + dir_ + "/broken:/usr/bin:/bin " + test::ToolPath() + " video" + common + " --to 1000 --out " + out, 1,
+       "the video encoder failed: Unknown encoder 'libx264'"},
       {"video --size 64x48 --production " + dir_ + "/junk.bin --out " + out, 1, "junk.bin: error:"},
       {"video" + common + " --module " + dir_ + "/junk.bin --out " + out, 1, "junk.bin"},
       {"video" + common + " --module " + dir_ + "/absent.xm --frames-dir " + dir_ + "/frames", 1, "absent.xm"},
