@@ -6,6 +6,7 @@
 // through the same blocks as the live stream. The whole run ends with the first frame whose clock
 // reaches the show's end; --from and --to pick a window of it in milliseconds of real time.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "headless_show.h"
+#include "module_file.h"
 #include "platform/png_file.h"
 #include "render_progress.h"
 #include "tool_commands.h"
@@ -34,6 +36,7 @@ constexpr const char* kUsage =
 constexpr int kMaxSide = 4096;
 constexpr int kMaxFps = 240;
 constexpr const char* kSoundFileName = "sound.wav";
+constexpr const char* kClockFileName = "clocks.txt";
 
 struct Options {
   ShowSize size;
@@ -132,10 +135,16 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// The temporary files of a run, removed should it be interrupted.
-char interruptedRemovals[2][4096];
+// The temporary files of a run, removed should it be interrupted, and the encoder writing one of
+// them, stopped first so that it does not finish the file after it has been removed.
+char interruptedRemovals[3][4096];
+volatile pid_t interruptedEncoder = -1;
 
 void RemoveOnSignal(int signalNumber) {
+  if (interruptedEncoder > 0) {
+    kill(interruptedEncoder, SIGKILL);
+    waitpid(interruptedEncoder, nullptr, 0);
+  }
   for (const char* path : interruptedRemovals)
     if (path[0]) unlink(path);
   signal(signalNumber, SIG_DFL);
@@ -186,6 +195,19 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
     std::fprintf(stderr, "video: %s\n", error.c_str());
     return 1;
   }
+  // Which moment and clock each picture shows, one frame a line.
+  std::string clocks = "# frame real_time_ms clock_ms\n";
+  for (int64_t frame = window.first; frame < window.end; ++frame) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%lld %lld %d\n", static_cast<long long>(frame),
+                  static_cast<long long>(frame * 1000 / o.fps), run.clockMs[static_cast<size_t>(frame)]);
+    clocks += line;
+  }
+  if (!WriteFileAtomically((folder / kClockFileName).string(), std::vector<uint8_t>(clocks.begin(), clocks.end()),
+                           &error)) {
+    std::fprintf(stderr, "video: %s\n", error.c_str());
+    return 1;
+  }
   RenderProgress progress("video");
   FrameTimes times;
   const FrameSink sink = [&](int64_t frame, const std::vector<uint8_t>& rgba, std::string* why) {
@@ -211,6 +233,7 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
   const std::string soundPath = partial + ".wav";
   RemoveWhenInterrupted(0, partial);
   RemoveWhenInterrupted(1, soundPath);
+  RemoveWhenInterrupted(2, soundPath + ".partial-" + std::to_string(getpid()));  // while it is written
   auto removeTemporaries = [&] {
     std::remove(partial.c_str());
     std::remove(soundPath.c_str());
@@ -231,6 +254,7 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
     std::fprintf(stderr, "video: %s\n", error.c_str());
     return 1;
   }
+  interruptedEncoder = encoder->pid();
   RenderProgress progress("video");
   FrameTimes times;
   const FrameSink sink = [&](int64_t, const std::vector<uint8_t>& rgba, std::string* why) {
@@ -240,6 +264,7 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
   bool ok = DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, &times, &error);
   const auto finishing = std::chrono::steady_clock::now();
   if (ok) ok = encoder->Finish(&error);
+  interruptedEncoder = -1;
   times.outputSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - finishing).count();
   if (ok && std::rename(partial.c_str(), o.out.c_str()) != 0) {
     error = o.out + ": cannot write (" + std::strerror(errno) + ")";

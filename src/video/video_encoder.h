@@ -35,6 +35,8 @@ class VideoEncoder {
   bool WriteFrame(const uint8_t* rgba, std::string* error);
   // Ends the frames and waits for the file to be complete. False with the encoder's reason.
   bool Finish(std::string* error);
+  // The encoder's process while it runs, else -1.
+  pid_t pid() const { return pid_; }
   // Processor time the encoder has used, known once it has finished.
   double cpuSeconds() const { return cpuSeconds_; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,12 @@ TEST_F(VideoCommandTest, FramesAreThePicturesAtTheClockTheLiveLoopReads) {
   ASSERT_TRUE(ReadPng(frames + "/frame_000065.png", &last, &error));
   EXPECT_NE(first.rgba, last.rgba);
 
+  // The folder says which moment and clock each picture shows.
+  std::string clocks = "# frame real_time_ms clock_ms\n";
+  for (int frame = 60; frame <= 65; ++frame)
+    clocks += std::to_string(frame) + " " + std::to_string(frame * 1000 / 60) + " " + std::to_string(show.clockMs[frame]) + "\n";
+  EXPECT_EQ(ReadText(frames + "/clocks.txt"), clocks);
+
   // The sound of those six frames, as the device plays it.
   const std::string wav = ReadText(frames + "/sound.wav");
   const size_t from = static_cast<size_t>(AudioFrameOfVideoFrame(60, 60, kVideoSampleRate)) * 2;
@@ -186,6 +193,32 @@ TEST_F(VideoCommandTest, ProgressLineOnATerminal) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\rvideo: 100% (30/30 frames)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("s left"), std::string::npos) << run.out;
+}
+
+TEST_F(VideoCommandTest, InterruptedRenderLeavesNoFileBehind) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string tool = test::ToolPath(), out = dir_ + "/whole.mp4";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stderr);
+    std::freopen("/dev/null", "w", stdout);
+    execl(tool.c_str(), tool.c_str(), "video", "--size", "64x48", "--production", production_.c_str(), "--out",
+          out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Interrupted once the encoder is writing its temporary file.
+  const std::string partial = out + ".partial-" + std::to_string(pid);
+  auto encoding = [&] { return fs::exists(partial); };
+  for (int i = 0; i < 500 && !encoding(); ++i) usleep(10000);
+  ASSERT_TRUE(encoding());
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  usleep(100000);  // an encoder left running would still be finishing its file now
+  const std::vector<std::string> left = Outputs(dir_);
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
