@@ -4,7 +4,7 @@
 #include <string>
 
 #include "authoring/production_compiler.h"
-#include "output_file.h"
+#include "module_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -34,27 +34,28 @@ int RunCompile(int argc, char** argv) {
     std::fprintf(stderr, "usage: vantoris-tool compile SHOW.yaml [--module MUSIC.xm] [--strict] -o SHOW.bin\n");
     return 2;
   }
-  std::string text, why;
-  if (!ReadWholeFile(source, text, why)) {
+  std::vector<uint8_t> text;
+  std::string why;
+  if (!ReadWholeFile(source, &text, &why)) {
     std::fprintf(stderr, "compile: %s\n", why.c_str());
     return 1;
   }
   MusicClock music;
   CompileOptions options;
   if (!module.empty()) {
-    std::string bytes;
-    if (!ReadWholeFile(module, bytes, why)) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(module, &bytes, &why)) {
       std::fprintf(stderr, "compile: %s\n", why.c_str());
       return 1;
     }
-    if (!music.Build(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &why)) {
+    if (!music.Build(bytes.data(), bytes.size(), &why)) {
       std::fprintf(stderr, "%s: %s\n", module.c_str(), why.c_str());
       return 1;
     }
     options.music = &music;
   }
   CompiledProduction result;
-  bool ok = CompileProductionSource(text, options, result);
+  bool ok = CompileProductionSource(std::string(text.begin(), text.end()), options, result);
   int warnings = 0;
   for (const SourceDiagnostic& d : result.diagnostics) {
     std::fprintf(stderr, "%s\n", d.ToString(source).c_str());
@@ -65,7 +66,7 @@ int RunCompile(int argc, char** argv) {
     return 1;
   }
   if (!ok) return 1;
-  if (!WriteFileAtomically(output, std::string(result.blob.begin(), result.blob.end()), why)) {
+  if (!WriteFileAtomically(output, result.blob, &why)) {
     std::fprintf(stderr, "compile: %s\n", why.c_str());
     return 1;
   }

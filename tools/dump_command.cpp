@@ -6,7 +6,7 @@
 #include "authoring/production_dump.h"
 #include "loader/production_check.h"
 #include "loader/production_format.h"
-#include "output_file.h"
+#include "module_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -31,14 +31,15 @@ int RunDump(int argc, char** argv) {
     std::fprintf(stderr, "usage: vantoris-tool dump SHOW.bin [-o SHOW.yaml]\n");
     return 2;
   }
-  std::string bytes, why;
-  if (!ReadWholeFile(input, bytes, why)) {
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!ReadWholeFile(input, &bytes, &why)) {
     std::fprintf(stderr, "dump: %s\n", why.c_str());
     return 1;
   }
   ProductionRecords records;
   ProductionError error;
-  if (!DecodeProduction(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), records, &error)) {
+  if (!DecodeProduction(bytes.data(), bytes.size(), records, &error)) {
     std::fprintf(stderr, "%s: %s\n", input.c_str(), error.ToString().c_str());
     return 1;
   }
@@ -49,7 +50,7 @@ int RunDump(int argc, char** argv) {
     std::fwrite(source.data(), 1, source.size(), stdout);
     return 0;
   }
-  if (!WriteFileAtomically(output, source, why)) {
+  if (!WriteFileAtomically(output, std::vector<uint8_t>(source.begin(), source.end()), &why)) {
     std::fprintf(stderr, "dump: %s\n", why.c_str());
     return 1;
   }

@@ -96,7 +96,8 @@ struct NameIndex {
 
 struct SceneNames {
   NameIndex objects, cameras, sets;
-  std::vector<int> cameraOrigins, setOrigins;  // ms, per camera / set in list order
+  // Origins in ms (none when not given), per camera and per set in list order.
+  std::vector<std::optional<int>> cameraOrigins, setOrigins;
   std::vector<int> cameraIds, setIds;
   std::vector<int> objectTypes;
 };
@@ -508,11 +509,8 @@ class Compiler {
         marks.sets.push_back(set.Mark());
         AnimSetRecord rec;
         rec.id = static_cast<uint8_t>(std::max(names.setIds[a], 0));
-        int origin = 0;
-        if (r_.ExpectMap(set, "an animation set", kSetKeys) && set["origin"]) {
-          TimeValue t = Time(set["origin"], "origin");
-          origin = t.ms;
-        }
+        std::optional<int> origin;
+        if (r_.ExpectMap(set, "an animation set", kSetKeys) && set["origin"]) origin = Time(set["origin"], "origin").ms;
         names.setOrigins.push_back(origin);
         scene.animSets.push_back(rec);
       }
@@ -549,7 +547,7 @@ class Compiler {
           marks.tracks[a].push_back(keysOfSet[a].IsNull() ? obj.Mark() : keysOfSet[a].Mark());
           marks.trackKeys[a].emplace_back();
           scene.animSets[a].tracks.push_back(
-              Track(keysOfSet[a], scene.objects[o], names.setOrigins[a], marks.trackKeys[a].back()));
+              Track(keysOfSet[a], scene.objects[o], names.setOrigins[a].value_or(0), marks.trackKeys[a].back()));
         }
       }
     }
@@ -910,11 +908,10 @@ class Compiler {
   CameraPathRecord Camera(const Node& c, int id, std::vector<YAML::Mark>& keyMarks, SceneNames& names) {
     CameraPathRecord rec;
     rec.id = static_cast<uint8_t>(std::max(id, 0));
-    int origin = 0;
-    if (r_.ExpectMap(c, "a camera", kCameraKeys)) {
-      if (c["origin"]) origin = Time(c["origin"], "origin").ms;
-    }
-    names.cameraOrigins.push_back(origin);
+    std::optional<int> given;
+    if (r_.ExpectMap(c, "a camera", kCameraKeys) && c["origin"]) given = Time(c["origin"], "origin").ms;
+    names.cameraOrigins.push_back(given);
+    const int origin = given.value_or(0);
     const Node keys = c.IsMap() ? c["keys"] : Node();
     if (!keys) return rec;
     if (!r_.ExpectList(keys, "keys")) return rec;
@@ -1113,7 +1110,7 @@ class Compiler {
         ByteFlag(e, "textured", rec.textured);
         break;
       case 2:
-        SceneView(e, rec, p, startMs, endMs);
+        SceneView(e, rec, p);
         break;
       case 3:
         rec.clearColor = rec.clearDepth = 1;
@@ -1179,9 +1176,7 @@ class Compiler {
     if (auto v = Coded(n[1], kBlendNames, 255, "blend factor")) rec.blendDst = static_cast<uint8_t>(*v);
   }
 
-  void SceneView(const Node& e, TimelineRecord& rec, const ProductionRecords& p, int startMs, int endMs) {
-    (void)startMs;
-    (void)endMs;
+  void SceneView(const Node& e, TimelineRecord& rec, const ProductionRecords& p) {
     int sceneIndex = -1;
     if (!e["scene"]) {
       r_.Error(e, "a scene view names its scene");
@@ -1195,8 +1190,6 @@ class Compiler {
     }
     const SceneNames* names = sceneIndex >= 0 ? &sceneNames_[sceneIndex] : nullptr;
     static const NameIndex kNone;
-    int cameraOrigin = 0, setOrigin = 0;
-    bool cameraHasOrigin = false, setHasOrigin = false;
     if (e["camera"]) {
       if (auto v = Ref(e["camera"], names ? names->cameras : kNone, 0, 255, "camera")) rec.cameraId = static_cast<uint8_t>(*v);
     } else if (names && !names->cameraIds.empty()) {
@@ -1207,61 +1200,46 @@ class Compiler {
     } else if (names && !names->setIds.empty()) {
       rec.animSetId = static_cast<uint8_t>(std::max(names->setIds[0], 0));
     }
+    // The origin of the camera and the set this entry plays, when they have one.
+    std::optional<int> cameraOrigin, setOrigin;
     if (names) {
       for (size_t c = 0; c < names->cameraIds.size() && c < names->cameraOrigins.size(); ++c)
-        if (names->cameraIds[c] == rec.cameraId) {
-          cameraOrigin = names->cameraOrigins[c];
-          cameraHasOrigin = OriginGiven(sceneIndex, "cameras", c);
-        }
+        if (names->cameraIds[c] == rec.cameraId) cameraOrigin = names->cameraOrigins[c];
       for (size_t a = 0; a < names->setIds.size() && a < names->setOrigins.size(); ++a)
-        if (names->setIds[a] == rec.animSetId) {
-          setOrigin = names->setOrigins[a];
-          setHasOrigin = OriginGiven(sceneIndex, "animSets", a);
-        }
+        if (names->setIds[a] == rec.animSetId) setOrigin = names->setOrigins[a];
     }
     // The window's first and last millisecond as stored.
     const int first = kTimeStepMs * rec.start, last = kTimeStepMs * rec.end + kTimeStepMs - 1;
-    TimeRange(e["cameraTime"], cameraHasOrigin, first - cameraOrigin, last - cameraOrigin, rec.cameraTimeFrom,
-              rec.cameraTimeTo, "cameraTime");
-    TimeRange(e["animTime"], setHasOrigin, first - setOrigin, last - setOrigin, rec.animTimeFrom, rec.animTimeTo,
-              "animTime");
+    TimeRange(e, "cameraTime", cameraOrigin, first, last, rec.cameraTimeFrom, rec.cameraTimeTo);
+    TimeRange(e, "animTime", setOrigin, first, last, rec.animTimeFrom, rec.animTimeTo);
   }
 
-  bool OriginGiven(int sceneIndex, const char* listKey, size_t index) const {
-    const Node list = sceneNodes_.empty() ? Node() : sceneNodes_[sceneIndex][listKey];
-    return list && list.IsSequence() && index < list.size() && list[index].IsMap() && list[index]["origin"];
-  }
-
-  // [from, to] in track units, or "clock": the track runs on the show clock measured from the
-  // camera's or set's origin. Without either, [0, 1000], or the clock when an origin is given.
-  void TimeRange(const Node& n, bool hasOrigin, int clockFrom, int clockTo, int16_t& from, int16_t& to, const char* what) {
+  // [from, to] in track units, or "clock": the track runs on the show clock, counted from the
+  // origin of the camera or set (0 without one). Left out: the clock when there is an origin,
+  // else [0, 1000].
+  void TimeRange(const Node& entry, const char* key, std::optional<int> origin, int first, int last, int16_t& from,
+                 int16_t& to) {
+    const Node n = entry[key];
+    const bool clock = n ? n.IsScalar() && n.Scalar() == "clock" : origin.has_value();
     int f = 0, t = 1000;
-    if (n && n.IsScalar() && n.Scalar() == "clock") hasOrigin = true;
-    else if (n) hasOrigin = false;
-    if (hasOrigin) {
-      f = clockFrom;
-      t = clockTo;
-      if (f < -32768 || t > 32767 || f > 32767 || t < -32768) {
-        r_.Error(n ? n : sceneViewNode_, std::string(what) + ": the window lies " + std::to_string(f) + " to " +
-                                             std::to_string(t) + " ms from the origin, beyond the -32768 to 32767 of a track time");
+    if (clock) {
+      f = first - origin.value_or(0);
+      t = last - origin.value_or(0);
+      if (f < -32768 || t > 32767) {
+        r_.Error(n ? n : entry, std::string(key) + ": the window lies " + std::to_string(f) + " to " + std::to_string(t) +
+                                    " ms from the origin, beyond the -32768 to 32767 of a track time");
         return;
       }
     } else if (n) {
       if (!n.IsSequence() || n.size() != 2) {
-        r_.Error(n, std::string(what) + ": takes [from, to] in track units, or clock");
+        r_.Error(n, std::string(key) + ": takes [from, to] in track units, or clock");
         return;
       }
-      f = static_cast<int>(r_.Integer(n[0], -32768, 32767, what).value_or(0));
-      t = static_cast<int>(r_.Integer(n[1], -32768, 32767, what).value_or(0));
+      f = static_cast<int>(r_.Integer(n[0], -32768, 32767, key).value_or(0));
+      t = static_cast<int>(r_.Integer(n[1], -32768, 32767, key).value_or(0));
     }
     from = static_cast<int16_t>(f);
     to = static_cast<int16_t>(t);
-  }
-
- public:
-  void SetSceneNodes(const Node& root) {
-    if (root.IsMap() && root["scenes"] && root["scenes"].IsSequence())
-      for (const Node& s : root["scenes"]) sceneNodes_.push_back(s);
   }
 
  private:
@@ -1270,8 +1248,6 @@ class Compiler {
   int realSize_ = 2;
   NameIndex pages_, textures_, scenes_;
   std::vector<SceneNames> sceneNames_;
-  std::vector<Node> sceneNodes_;
-  Node sceneViewNode_;
   SourceMarks marks_;
 };
 
@@ -1335,7 +1311,6 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
     return false;
   }
   Compiler compiler(options, reader);
-  compiler.SetSceneNodes(root);
   bool ok = compiler.Run(root, out.records);
   if (ok) {
     std::vector<uint8_t> blob;

@@ -7,7 +7,11 @@ set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH 
 if(VANTORIS_MODULE STREQUAL "${PROJECT_SOURCE_DIR}/src/data/music.xm" AND NOT EXISTS "${VANTORIS_MODULE}")
   set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH "Score or XM module embedded in the show" FORCE)
 endif()
-set(VANTORIS_PRODUCTION "${PROJECT_SOURCE_DIR}/src/data/show.bin" CACHE FILEPATH "Production source or blob embedded in the show")
+set(VANTORIS_PRODUCTION "${PROJECT_SOURCE_DIR}/src/data/show.yaml" CACHE FILEPATH "Production source or blob embedded in the show")
+# Build trees configured before the show had a source still name the old blob.
+if(VANTORIS_PRODUCTION STREQUAL "${PROJECT_SOURCE_DIR}/src/data/show.bin" AND NOT EXISTS "${VANTORIS_PRODUCTION}")
+  set(VANTORIS_PRODUCTION "${PROJECT_SOURCE_DIR}/src/data/show.yaml" CACHE FILEPATH "Production source or blob embedded in the show" FORCE)
+endif()
 
 set(EMBED_DIR ${PROJECT_BINARY_DIR}/data)
 file(MAKE_DIRECTORY ${EMBED_DIR})

@@ -1,0 +1,109 @@
+// Faults in a production source: each reported once, with its line, column and what is wrong,
+// and nothing produced.
+#include <gtest/gtest.h>
+
+#include "authoring/production_compiler.h"
+
+namespace vantoris {
+namespace {
+
+struct ErrorCase {
+  const char* name;
+  const char* source;
+  const char* expected;  // "line:column: message" of the first error
+};
+
+std::string FirstError(const CompiledProduction& out) {
+  for (const SourceDiagnostic& d : out.diagnostics)
+    if (d.severity == SourceDiagnostic::kError)
+      return std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.message;
+  return "(no error)";
+}
+
+class SourceErrors : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SourceErrors, NamesThePlaceAndTheFault) {
+  CompiledProduction out;
+  EXPECT_FALSE(CompileProductionSource(GetParam().source, {}, out));
+  EXPECT_EQ(FirstError(out), GetParam().expected);
+  EXPECT_TRUE(out.blob.empty());
+}
+
+const ErrorCase kCases[] = {
+    {"YamlSyntax", "pages: [\n  {id: 1\n", "3:1: end of map flow not found"},
+    {"UnknownTopKey", "realSize: 2\nscene: []\n", "2:1: unknown key 'scene' in the production"},
+    {"RealSizeRange", "realSize: 5\n", "1:11: realSize 5 is outside 1 to 4"},
+    {"UnknownObjectKey", "scenes:\n  - objects:\n      - {type: cube, colour: [1, 2, 3]}\n",
+     "3:22: unknown key 'colour' in an object"},
+    {"KeyOfAnotherType", "scenes:\n  - objects:\n      - {type: cube, rings: 4}\n",
+     "3:22: unknown key 'rings' in an object"},
+    {"UnknownType", "scenes:\n  - objects:\n      - {type: cubee}\n",
+     "3:16: unknown object type 'cubee' (one of cube, sphere, dodecahedron, cylinder, cone, icosahedron, arc, sweep, "
+     "line, grid, merge, subdivide, subdivideLinear, ignored, smooth, deform, or a number 0 to 255)"},
+    {"ParameterRange", "scenes:\n  - objects:\n      - {type: sphere, rings: 300}\n",
+     "3:31: rings 300 is outside 0 to 255"},
+    {"MissingName", "scenes:\n  - objects:\n      - {type: cube, texture: marble}\n",
+     "3:31: no texture is named 'marble'"},
+    {"DuplicateName", "pages:\n  - name: a\n  - name: a\n", "3:11: the page name 'a' is already used at line 2"},
+    {"SceneIdLimit", "scenes:\n  - id: 50\n", "2:9: scene id 50 is outside 0 to 49"},
+    {"FractionRange", "scenes:\n  - objects:\n      - {type: cube, color: [1.5, 0, 0]}\n",
+     "3:30: color component 1.5 is outside 0.0 to 1.0"},
+    {"ColorLength", "scenes:\n  - objects:\n      - {type: cube, color: [1, 2]}\n",
+     "3:29: color must be a list of 3 components (0 to 255, or 0.0 to 1.0) or \"#rrggbb\""},
+    {"BadHexColor", "scenes:\n  - fog: {color: \"#12345g\"}\n", "2:18: fog color '#12345g' is not #rrggbb"},
+    {"MusicWithoutModule", "timeline:\n  - {kind: clear, start: \"4:0\", end: 100}\n",
+     "2:26: start '4:0' is a musical position, which needs a module (--module)"},
+    {"MissingEnd", "timeline:\n  - {kind: clear, start: 0}\n", "2:5: a timeline entry has an end or a duration"},
+    {"EndTooEarly", "timeline:\n  - {kind: clear, start: 0, end: 5}\n", "2:34: end 5 ms is outside 10 to 655360"},
+    {"UnknownKind", "timeline:\n  - {kind: movie, start: 0, end: 10}\n",
+     "2:12: unknown timeline kind 'movie' (one of none, rect, scene, clear, capture, echo, distort, or a number 0 to "
+     "255)"},
+    {"FieldOfAnotherKind", "timeline:\n  - {kind: clear, start: 0, end: 10, slot: 2}\n",
+     "2:38: unknown key 'slot' in a timeline entry"},
+    {"CaptureSlotFromTheChecker", "timeline:\n  - {kind: capture, start: 0, end: 10, slot: 25}\n",
+     "2:5: timeline entry[0] (kind 4): capture slot 25 is not below 20"},
+    {"AnimOnAnArc", "scenes:\n  - objects:\n      - {type: arc, anim: {0: []}}\n    animSets: [{id: 0}]\n",
+     "3:27: objects of this type are not animated (arcs, lines and modifiers carry no tracks)"},
+    {"UnknownSet", "scenes:\n  - objects:\n      - {type: cube, anim: {walk: []}}\n",
+     "3:29: no animation set is named 'walk'"},
+    {"MaskMissesAChange",
+     "scenes:\n  - cameras:\n      - keys:\n          - {time: 0}\n          - {time: 5, fov: 30, mask: 4}\n",
+     "5:38: the mask leaves out a value that changes at this key"},
+    {"TextBeyondLatin1", "pages:\n  - ops:\n      - text: {text: \"\xe2\x82\xac\"}\n",
+     "3:22: the text holds a character beyond the 8-bit character set (code points 0 to 255)"},
+    {"LightWithoutType", "scenes:\n  - lights:\n      - {diffuse: [1, 1, 1]}\n",
+     "3:9: a light has a type: directional, point or spot"},
+    {"SweepNeedsPath", "scenes:\n  - objects:\n      - {type: sweep, profile: 1}\n",
+     "3:9: a sweep names its path object (path:)"},
+    {"EmptySource", "", "1:1: the source is empty"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SourceErrors, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+// Every fault is reported, not just the first, in source order.
+TEST(SourceErrorsAll, ReportsEveryFaultInSourceOrder) {
+  CompiledProduction out;
+  EXPECT_FALSE(CompileProductionSource("scenes:\n  - objects:\n      - {type: cube, colour: 1}\n      - {type: foo}\n"
+                                       "timeline:\n  - {kind: clear, start: x, end: 10}\n",
+                                       {}, out));
+  std::vector<int> lines;
+  for (const SourceDiagnostic& d : out.diagnostics) lines.push_back(d.line);
+  EXPECT_EQ(lines, (std::vector<int>{3, 4, 6}));
+}
+
+// Warnings from the checker are named at the record's place and do not stop the blob.
+TEST(SourceErrorsAll, CheckerWarningsPointAtTheirRecord) {
+  CompiledProduction out;
+  ASSERT_TRUE(CompileProductionSource("scenes:\n  - objects:\n      - {type: cube}\n      - {type: cube, texture: 9}\n",
+                                      {}, out));
+  ASSERT_EQ(out.diagnostics.size(), 1u);
+  EXPECT_EQ(out.diagnostics[0].severity, SourceDiagnostic::kWarning);
+  EXPECT_EQ(out.diagnostics[0].line, 4);
+  EXPECT_EQ(out.diagnostics[0].message,
+            "scene[0] (id 0), object[1] (id 1): names texture 9, which does not exist; its faces stay untextured");
+  EXPECT_FALSE(out.blob.empty());
+}
+
+}  // namespace
+}  // namespace vantoris
