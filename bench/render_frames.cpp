@@ -64,7 +64,8 @@ void Measure(int width, int height) {
       {"20-echo zoom of the scene", 3000},
   };
   for (const Moment& moment : moments) {
-    for (int i = 0; i < kFrames; ++i) DrawShowFrame(window.state, world.head, moment.start + i * kStepMs % 1000);
+    for (int i = 0; i < kFrames; ++i)
+      DrawShowFrame(window.state, world.head, moment.start + i * kStepMs % 1000);
     glFinish();
     std::vector<double> ms;
     ms.reserve(kFrames);

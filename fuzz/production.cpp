@@ -1,6 +1,11 @@
 // Any byte string through the checked reading of a production: decoding, the reference and limit
 // checks, the writer (a decodable blob must write back to the identical bytes) and, for blobs
 // without errors, the whole runtime build without OpenGL.
+//
+//   UBSAN_OPTIONS=halt_on_error=1 build-fuzz/fuzz/fuzz_production -max_len=4096 WORK fuzz/corpus/production
+//
+// (WORK: an empty directory for the corpus the run grows; the committed corpus holds only the
+// writer-made seeds.)
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadOptions options;
   options.uploadTextures = false;
   options.paintTextures = CheapToPaint(records);
-  options.maxMeshElements = 200000;
+  options.maxBytes = 32 << 20;
   Production production;
   std::string buildError;
   BuildProduction(production, records, options, &buildError);

@@ -16,4 +16,4 @@ seeds=()
 [ -d ../shared/modules ] && seeds=(../shared/modules/songs ../shared/modules/behaviour ../shared/modules/broken)
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 exec build-fuzz/fuzz/fuzz_song "$corpus" "${seeds[@]}" -max_total_time="$seconds" -max_len=65536 \
-  -rss_limit_mb=2048 -timeout=20 -print_final_stats=1
+  -rss_limit_mb=2048 -timeout=20 -print_final_stats=1 -artifact_prefix=build-fuzz/

@@ -9,8 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantoris::OfflineSongRenderer renderer;
   std::string error;
-  if (!renderer.Open(data, size, 22050, &error)) return 0;
-  std::vector<int16_t> pcm(22050 * 2);
-  for (int second = 0; second < 3; ++second) renderer.Render(pcm.data(), 22050);
+  // A low rate keeps mixing cheap, so each input plays many ticks: ten seconds of song.
+  constexpr int kRate = 8000;
+  if (!renderer.Open(data, size, kRate, &error)) return 0;
+  std::vector<int16_t> pcm(kRate * 2);
+  for (int second = 0; second < 10; ++second) renderer.Render(pcm.data(), kRate);
   return 0;
 }

@@ -1,36 +1,14 @@
 // vantoris-tool compose SCORE -o MUSIC.xm: builds an XM module from a text score.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "music/score_reader.h"
+#include "output_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
-
-// Writes beside the destination and renames over it, so a failed run never leaves a partial file.
-bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  std::string temp = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      error = "cannot write " + path;
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    error = "cannot replace " + path;
-    return false;
-  }
-  return true;
-}
 
 int RunCompose(int argc, char** argv) {
   std::string score, output;
@@ -58,7 +36,7 @@ int RunCompose(int argc, char** argv) {
     return 1;
   }
   std::string why;
-  if (!WriteWhole(output, xm, why)) {
+  if (!WriteFileAtomically(output, std::string(xm.begin(), xm.end()), why)) {
     std::fprintf(stderr, "compose: %s\n", why.c_str());
     return 1;
   }

@@ -72,7 +72,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
   std::string error;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    const bool takesValue = option == "--at" || option == "--size" || option == "--production" || option == "--out";
+    const bool takesValue =
+        option == "--at" || option == "--size" || option == "--production" || option == "--out";
     if (!takesValue) {
       std::fprintf(stderr, "frames: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
@@ -116,7 +117,8 @@ int RunFrames(int argc, char** argv) {
   std::string blobName = "the embedded production";
   if (!options.production.empty()) {
     if (!ReadFile(options.production, fileBytes)) {
-      std::fprintf(stderr, "frames: %s: cannot read (%s)\n", options.production.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "frames: %s: cannot read (%s)\n", options.production.c_str(),
+                   std::strerror(errno));
       return 1;
     }
     blob = fileBytes.data();
@@ -170,8 +172,9 @@ int RunFrames(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistration registration(
-    {"frames", "render the show's pictures at given clock times into PNG files", RunFrames});
+const CommandRegistration registration({"frames",
+                                        "render the show's pictures at given clock times into PNG files",
+                                        RunFrames});
 
 }  // namespace
 }  // namespace vantoris::tool

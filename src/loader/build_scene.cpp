@@ -119,23 +119,39 @@ void FillObject(SceneObject& o, const ObjectRecord& r) {
     o.idList = MakeIdList(r.ids);
 }
 
-int64_t MeshElements(const SceneObject& o) { return int64_t{o.vertexCount} + o.faceCount; }
+int64_t MeshBytes(const SceneObject& o) {
+  return int64_t{o.vertexCount} * int64_t{sizeof(MeshVertex)} + int64_t{o.faceCount} * int64_t{sizeof(MeshFace)};
+}
+
+int64_t TrackBytes(int tracks, size_t keys) {
+  return tracks * static_cast<int64_t>(sizeof(Track) + keys * sizeof(TrackKey));
+}
 
 class SceneBuilder {
  public:
-  SceneBuilder(BuildContext& context, Scene& scene) : context_(context), production_(context.production), scene_(scene) {}
+  SceneBuilder(BuildContext& context, Scene& scene, size_t sceneIndex)
+      : context_(context), production_(context.production), scene_(scene),
+        where_("scene[" + std::to_string(sceneIndex) + "] (id " + std::to_string(scene.id) + ")") {}
 
   bool BuildObject(const ObjectRecord& r) {
+    objectWhere_ = where_ + ", object[" + std::to_string(scene_.objectCount) + "] (id " + std::to_string(r.id) + ")";
+    if (scene_.objectCount == scene_.objectCapacity &&
+        !context_.Charge(r.offset, int64_t{scene_.objectCount + 20} * int64_t{sizeof(SceneObject)}, objectWhere_))
+      return false;
+    if (!context_.Charge(r.offset, static_cast<int64_t>(r.ids.size() * sizeof(IdNode)), objectWhere_)) return false;
     SceneObject& o = AppendObject(scene_);
     FillObject(o, r);
     const int type = r.type();
     if (IsMeshType(type)) return BuildMesh(o, r);
     if (type == kTypeSubdivide || type == kTypeSubdivideLinear || type == kTypeSmooth) return ApplyModifier(o, r);
-    if (type == kTypeDeformer) ApplyDeformer(o, r);
+    if (type == kTypeDeformer) return ApplyDeformer(o, r);
     return true;
   }
 
-  void BuildCameraPath(const CameraPathRecord& r) {
+  bool BuildCameraPath(const CameraPathRecord& r, size_t index) {
+    if (!context_.Charge(r.offset, sizeof(AnimNode) + TrackBytes(kCameraTracks, r.keys.size()),
+                         where_ + ", camera path[" + std::to_string(index) + "]"))
+      return false;
     auto* node = new AnimNode{};
     node->id = r.id;
     node->up[1] = -1.0f;
@@ -151,9 +167,13 @@ class SceneBuilder {
       for (int t = 0; t < kCameraTracks; ++t) node->tracks[t]->keys[k] = {values[t], 0, 0, KeyTime(key.time)};
     }
     for (Track* track : node->tracks) PrepareTangents(*track);
+    return true;
   }
 
-  void BuildAnimSet(const AnimSetRecord& r) {
+  bool BuildAnimSet(const AnimSetRecord& r, size_t index) {
+    int64_t bytes = int64_t{scene_.objectCount} * int64_t{sizeof(ObjectAnim)};
+    for (const ObjectTrackRecord& track : r.tracks) bytes += TrackBytes(kObjectTracks, track.keys.size());
+    if (!context_.Charge(r.offset, bytes, where_ + ", animation set[" + std::to_string(index) + "]")) return false;
     size_t t = 0;
     for (int i = 0; i < scene_.objectCount; ++i) {
       SceneObject& object = scene_.objects[i];
@@ -176,6 +196,7 @@ class SceneBuilder {
       }
       for (Track* tr : anim->tracks) PrepareTangents(*tr);
     }
+    return true;
   }
 
  private:
@@ -186,25 +207,18 @@ class SceneBuilder {
     return track;
   }
 
-  bool Budget(uint32_t offset, int64_t more, int id) {
-    if (context_.meshElements + more <= context_.options.maxMeshElements) return true;
-    return context_.Fail(offset, "scene id " + std::to_string(scene_.id) + ", object id " + std::to_string(id) +
-                                     ": the meshes would hold more than " +
-                                     std::to_string(context_.options.maxMeshElements) + " vertices and faces");
-  }
-
   bool BuildMesh(SceneObject& o, const ObjectRecord& r) {
     const int type = r.type();
     if (type == kTypeMerge) {
       int64_t sources = 0;
       for (const IdNode* node = o.idList; node; node = node->next)
         if (const SceneObject* source = FindObject(scene_.objects, scene_.objectCount, node->id))
-          sources += MeshElements(*source);
-      if (!Budget(r.offset, sources, r.id)) return false;
+          sources += MeshBytes(*source);
+      if (!context_.Fits(r.offset, sources, objectWhere_)) return false;
     }
+    // Other generators build at most a few hundred thousand elements; they are charged afterwards.
     GenerateMesh(o, scene_.objects, scene_.objectCount);
-    context_.meshElements += MeshElements(o);
-    if (!Budget(r.offset, 0, r.id)) return false;
+    if (!context_.Charge(r.offset, MeshBytes(o), objectWhere_)) return false;
     SetObjectMatrix(o, o.localMatrix);
     const uint32_t flags = o.typeFlags;
     if (type != kTypeMerge)
@@ -230,15 +244,17 @@ class SceneBuilder {
       SceneObject* target = FindObject(scene_.objects, scene_.objectCount, node->id);
       if (!target) continue;
       for (int pass = 0; pass < repeat; ++pass) {
-        const int64_t before = MeshElements(*target);
+        const int64_t before = MeshBytes(*target);
         if (type == kTypeSmooth) {
           SmoothVertices(*target);
         } else {
           // A pass makes four faces of each and one vertex per edge (at most three per face).
-          if (!Budget(r.offset, 6 * int64_t{target->faceCount}, r.id)) return false;
+          const int64_t faces = target->faceCount;
+          if (!context_.Fits(r.offset, 3 * faces * int64_t{sizeof(MeshFace) + sizeof(MeshVertex)}, objectWhere_))
+            return false;
           Subdivide(*target, type == kTypeSubdivideLinear);
         }
-        context_.meshElements += MeshElements(*target) - before;
+        if (!context_.Charge(r.offset, MeshBytes(*target) - before, objectWhere_)) return false;
       }
     }
     return true;
@@ -246,17 +262,20 @@ class SceneBuilder {
 
   // Type 104: moves, scales or rotates every vertex of each target by an amount read from a map.
   // A record whose map texture, page or any target is missing is skipped whole.
-  void ApplyDeformer(const SceneObject& d, const ObjectRecord& r) {
+  bool ApplyDeformer(const SceneObject& d, const ObjectRecord& r) {
     const Texture* texture = FindTexture(production_, d.textureId);
     const TexturePage* page = texture ? FindTexturePage(production_, texture->pageId) : nullptr;
-    if (!page || texture->layer >= kPageLayers) return;
+    if (!page || texture->layer >= kPageLayers) return true;
     std::vector<SceneObject*> targets;
     for (const IdNode* node = d.idList; node; node = node->next) {
       SceneObject* target = FindObject(scene_.objects, scene_.objectCount, node->id);
-      if (!target) return;
+      if (!target) return true;
       targets.push_back(target);
     }
-    if (!production_.deformMap) production_.deformMap = new uint8_t[kDeformMapBytes];
+    if (!production_.deformMap) {
+      if (!context_.Charge(r.offset, kDeformMapBytes, objectWhere_)) return false;
+      production_.deformMap = new uint8_t[kDeformMapBytes];
+    }
     std::memcpy(production_.deformMap, page->layers + static_cast<size_t>(texture->layer) * kLayerBytes,
                 kDeformMapBytes);
     const uint32_t flags = d.typeFlags;
@@ -294,17 +313,21 @@ class SceneBuilder {
       ComputeNormals(*target);
       SetObjectMatrix(*target, target->localMatrix);
     }
+    return true;
   }
 
  private:
   BuildContext& context_;
   Production& production_;
   Scene& scene_;
+  std::string where_;        // "scene[i] (id n)"
+  std::string objectWhere_;  // and the object being built
 };
 
 }  // namespace
 
-bool BuildScene(BuildContext& context, const SceneRecord& record, size_t) {
+bool BuildScene(BuildContext& context, const SceneRecord& record, size_t sceneIndex) {
+  if (!context.Charge(record.offset, sizeof(Scene), "scene[" + std::to_string(sceneIndex) + "]")) return false;
   auto* scene = new Scene{};
   PresetLights(*scene);
   // Linked at once so that a fault part-way leaves nothing unowned.
@@ -318,12 +341,13 @@ bool BuildScene(BuildContext& context, const SceneRecord& record, size_t) {
   }
   for (size_t i = 0; i < record.lights.size() && i < static_cast<size_t>(kLightSlots); ++i)
     FillLight(scene->lights[i], record.lights[i]);
-  SceneBuilder builder(context, *scene);
-  for (const ObjectRecord& object : record.objects) {
+  SceneBuilder builder(context, *scene, sceneIndex);
+  for (const ObjectRecord& object : record.objects)
     if (!builder.BuildObject(object)) return false;
-  }
-  for (const CameraPathRecord& path : record.cameraPaths) builder.BuildCameraPath(path);
-  for (const AnimSetRecord& set : record.animSets) builder.BuildAnimSet(set);
+  for (size_t i = 0; i < record.cameraPaths.size(); ++i)
+    if (!builder.BuildCameraPath(record.cameraPaths[i], i)) return false;
+  for (size_t i = 0; i < record.animSets.size(); ++i)
+    if (!builder.BuildAnimSet(record.animSets[i], i)) return false;
   return true;
 }
 

@@ -13,12 +13,11 @@ namespace {
 // reduced with fmod, which agrees with the integer modulo wherever both are defined.
 int MapIndex(float coordinate, bool noWrap) {
   double index = std::trunc(static_cast<double>(coordinate) * 255.0);
-  if (std::isnan(index)) return -1;
   if (!noWrap) {
-    index = std::fmod(index, 256.0);
+    index = std::fmod(index, 256.0);  // NaN for NaN and infinities
     if (index < 0) index += 256.0;
   }
-  if (index < 0 || index > 255) return -1;
+  if (!(index >= 0 && index <= 255)) return -1;
   return static_cast<int>(index);
 }
 

@@ -18,6 +18,7 @@ void BuildPages(BuildContext& context, const ProductionRecords& records) {
   const int pageCount = static_cast<int>(records.pages.size());
   for (int i = 1; i <= pageCount; ++i) {
     const TexturePageRecord& record = records.pages[i - 1];
+    if (!context.Charge(record.offset, sizeof(TexturePage), "texture page[" + std::to_string(i - 1) + "]")) return;
     auto* page = new TexturePage;
     InitTexturePage(*page);
     page->id = record.id;
@@ -57,7 +58,9 @@ void AddUnuploadedTexture(Production& production, const TextureRecord& record) {
 }
 
 void BuildTextures(BuildContext& context, const ProductionRecords& records) {
-  for (const TextureRecord& record : records.textures) {
+  for (size_t i = 0; i < records.textures.size(); ++i) {
+    const TextureRecord& record = records.textures[i];
+    if (!context.Charge(record.offset, sizeof(Texture), "texture[" + std::to_string(i) + "]")) return;
     if (context.options.uploadTextures)
       CreateTexture(context.production, record.bytes.data());
     else
@@ -78,7 +81,9 @@ void SetColor(float color[4], const std::array<uint8_t, 4>& bytes) {
 
 void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
   Production& production = context.production;
-  for (const TimelineRecord& r : records.timeline) {
+  for (size_t i = 0; i < records.timeline.size(); ++i) {
+    const TimelineRecord& r = records.timeline[i];
+    if (!context.Charge(r.offset, sizeof(TimelineEntry), "timeline entry[" + std::to_string(i) + "]")) return;
     auto* e = new TimelineEntry{};
     if (production.timelineTail)
       production.timelineTail->next = e;
@@ -158,7 +163,7 @@ bool BuildProduction(Production& production, const ProductionRecords& records, c
   ReleaseProduction(production);
   BuildContext context{production, options, 0, false, {}};
   BuildPages(context, records);
-  BuildTextures(context, records);
+  if (!context.failed) BuildTextures(context, records);
   for (size_t i = 0; i < records.scenes.size() && !context.failed; ++i) BuildScene(context, records.scenes[i], i);
   if (!context.failed) BuildTimeline(context, records);
   if (context.failed) {

@@ -7,8 +7,7 @@
 //
 // The blob is always read checked (production_check.h): a blob with an error is refused whole and
 // nothing is built. Warnings (a skipped deformer, a timeline entry whose scene is missing) do not
-// stop loading. Memory the meshes may take is bounded, so that no blob can exhaust it through
-// repeated subdivision or merging.
+// stop loading. The memory the build may take is bounded (LoadOptions::maxBytes).
 #pragma once
 
 #include <cstddef>
@@ -29,9 +28,10 @@ struct LoadOptions {
   bool uploadTextures = true;
   // False: the operations are not run and the pages stay black (fast loading for fuzzing).
   bool paintTextures = true;
-  // The most vertices plus faces all meshes of the production may hold; a blob that would build
-  // more is refused.
-  int64_t maxMeshElements = int64_t{1} << 22;
+  // The most memory the built records may take (pages, textures, objects, meshes, tracks, timeline;
+  // estimated from their sizes). A blob that would need more is refused: repeated subdivision or
+  // merging could otherwise exhaust any machine.
+  int64_t maxBytes = int64_t{512} << 20;
   // Receives the checker's warnings (and errors) when not null.
   std::vector<ProductionDiagnostic>* diagnostics = nullptr;
 };

@@ -6,6 +6,10 @@
 // describe records that load and play safely but do nothing or less than they seem to (a type 104
 // record whose map or target is missing is skipped whole; a timeline entry whose scene is missing
 // draws nothing); the tools print them, the show ignores them.
+//
+// Records built by a program (not decoded) carry no offsets. To place a diagnostic, write them and
+// check the written blob: its decoded records have the same indices as the ones written, so the
+// record named in a message (its index path) is the source record too.
 #pragma once
 
 #include <cstddef>

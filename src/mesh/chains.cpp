@@ -1,7 +1,7 @@
 // Point chains (arc, line), the sweep that skins one chain moved along another, and the merge that
 // bakes other objects' meshes into one. Sources are looked up among the objects read so far, which
-// may include the object being built: counts are taken before anything is appended and a source
-// that is the object itself is copied out first, because appending can move its arrays.
+// may include the object being built: counts are taken before anything is appended, and a merge
+// copies each source's arrays out first, because the source may be the object whose arrays move.
 #include <cmath>
 #include <vector>
 

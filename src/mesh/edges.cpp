@@ -27,12 +27,12 @@ bool EdgeJoins(const MeshEdge& edge, int a, int b) {
          (edge.vertexIndex[0] == b && edge.vertexIndex[1] == a);
 }
 
-// Sizes the table for every edge the faces can make (three per face) at half load, so a build
-// never has to rehash, and marks every slot empty.
+// Sizes the table at no more than half full for the edges a closed mesh has (three for every two
+// faces) and marks every slot empty; AddEdge doubles it if a mesh has more.
 void ResetEdgeHash(SceneObject& object) {
-  const int64_t bound = 3 * static_cast<int64_t>(object.faceCount);
+  const int64_t expected = 3 * static_cast<int64_t>(object.faceCount) / 2;
   int64_t wanted = 16;
-  while (wanted < 2 * bound) wanted *= 2;
+  while (wanted < 2 * expected) wanted *= 2;
   if (wanted > INT32_MAX) MeshOutOfMemory();
   if (object.edgeHashCapacity < wanted) {
     std::free(object.edgeHash);
@@ -41,6 +41,23 @@ void ResetEdgeHash(SceneObject& object) {
     object.edgeHashCapacity = static_cast<int32_t>(wanted);
   }
   std::fill(object.edgeHash, object.edgeHash + object.edgeHashCapacity, kEmptySlot);
+}
+
+// Doubles the table and re-enters every edge made so far.
+void GrowEdgeHash(SceneObject& object) {
+  const int64_t doubled = 2 * static_cast<int64_t>(object.edgeHashCapacity);
+  if (doubled > INT32_MAX) MeshOutOfMemory();
+  std::free(object.edgeHash);
+  object.edgeHash = static_cast<int32_t*>(std::malloc(static_cast<size_t>(doubled) * sizeof(int32_t)));
+  if (object.edgeHash == nullptr) MeshOutOfMemory();
+  object.edgeHashCapacity = static_cast<int32_t>(doubled);
+  std::fill(object.edgeHash, object.edgeHash + doubled, kEmptySlot);
+  const uint32_t mask = static_cast<uint32_t>(doubled) - 1;
+  for (int32_t e = 0; e < object.edgeCount; ++e) {
+    uint32_t slot = PairHash(object.edges[e].vertexIndex[0], object.edges[e].vertexIndex[1]) & mask;
+    while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & mask;
+    object.edgeHash[slot] = e;
+  }
 }
 
 void AppendIncidentEdge(MeshVertex& vertex, int32_t edge) {
@@ -56,6 +73,12 @@ int AddEdge(SceneObject& object, int a, int b) {
     const int32_t existing = object.edgeHash[slot];
     if (EdgeJoins(object.edges[existing], a, b)) return existing;
     slot = (slot + 1) & mask;
+  }
+  if (2 * (static_cast<int64_t>(object.edgeCount) + 1) > object.edgeHashCapacity) {
+    GrowEdgeHash(object);
+    const uint32_t grownMask = static_cast<uint32_t>(object.edgeHashCapacity) - 1;
+    slot = PairHash(a, b) & grownMask;
+    while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & grownMask;
   }
   object.edges = ReserveOneMore(object.edges, object.edgeCount, object.edgeCapacity);
   const int32_t index = object.edgeCount++;

@@ -45,22 +45,19 @@ void SetLastFaceUV(SceneObject& object, MeshUV uv0, MeshUV uv1, MeshUV uv2) {
 void ComputeNormals(SceneObject& object) {
   const bool flip = (object.typeFlags & kFlagFlipNormals) != 0;
   for (int i = 0; i < object.vertexCount; ++i) object.vertices[i].normal = MakeVec3(0, 0, 0);
+  // Face normals only read positions, so each can be added to its corners as soon as it is made:
+  // the vertex sums still collect the faces in face order (area-weighted).
   for (int f = 0; f < object.faceCount; ++f) {
     MeshFace& face = object.faces[f];
-    const Vec3 p0 = object.vertices[face.vertexIndex[0]].sourcePosition;
-    const Vec3 p1 = object.vertices[face.vertexIndex[1]].sourcePosition;
-    const Vec3 p2 = object.vertices[face.vertexIndex[2]].sourcePosition;
-    Vec3 normal = CrossVec3(SubVec3(p2, p0), SubVec3(p1, p0));
+    MeshVertex& v0 = object.vertices[face.vertexIndex[0]];
+    MeshVertex& v1 = object.vertices[face.vertexIndex[1]];
+    MeshVertex& v2 = object.vertices[face.vertexIndex[2]];
+    Vec3 normal = CrossVec3(SubVec3(v2.sourcePosition, v0.sourcePosition), SubVec3(v1.sourcePosition, v0.sourcePosition));
     if (flip) normal = ScaleVec3(normal, -1.0f);
     face.normal = normal;
-  }
-  // Summing after all face normals exist keeps vertex normals area-weighted and order-stable.
-  for (int f = 0; f < object.faceCount; ++f) {
-    const MeshFace& face = object.faces[f];
-    for (int k = 0; k < 3; ++k) {
-      MeshVertex& vertex = object.vertices[face.vertexIndex[k]];
-      vertex.normal = AddVec3(vertex.normal, face.normal);
-    }
+    v0.normal = AddVec3(v0.normal, normal);
+    v1.normal = AddVec3(v1.normal, normal);
+    v2.normal = AddVec3(v2.normal, normal);
   }
   for (int i = 0; i < object.vertexCount; ++i) {
     object.vertices[i].normal = NormalizeVec3(object.vertices[i].normal);

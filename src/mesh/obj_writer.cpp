@@ -1,9 +1,6 @@
 #include "mesh/obj_writer.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <unistd.h>
 
 namespace vantoris {
 namespace {
@@ -79,28 +76,6 @@ void AppendObjObject(ObjWriter& writer, const SceneObject& object, const std::st
     }
     text += "\n";
   }
-}
-
-bool WriteObjFile(const std::string& path, const std::string& text, std::string* error) {
-  const std::string temp = path + ".tmp" + std::to_string(getpid());
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) {
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::remove(temp.c_str());
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    if (error) *error = "cannot replace " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace vantoris

@@ -24,7 +24,4 @@ struct ObjWriter {
 // Appends the object in object space, or in scene space (through its localMatrix) when asked.
 void AppendObjObject(ObjWriter& writer, const SceneObject& object, const std::string& name, bool sceneSpace);
 
-// Writes the text beside path and renames it into place, so a failure never leaves a partial file.
-bool WriteObjFile(const std::string& path, const std::string& text, std::string* error);
-
 }  // namespace vantoris

@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kWaveAngle = 0.049087375;  // 2 pi / 128
 constexpr int32_t kMinPortaUpPeriod = 56;
+constexpr int32_t kMaxPeriod = 1 << 24;
 
 int ClampVolume(int v) { return std::clamp(v, 0, 64); }
 
@@ -368,7 +369,8 @@ void LaterTickEffect(EffectContext& ctx) {
       c.updateFlags |= kFrequencyChanged;
       break;
     case kPortaDown:
-      c.period += c.portaDownMemory * 4;
+      // Far below hearing long before the limit; the limit only keeps a slide that never ends finite.
+      c.period = std::min(c.period + c.portaDownMemory * 4, kMaxPeriod);
       c.periodDelta = 0;
       c.updateFlags |= kFrequencyChanged;
       break;

@@ -1,11 +1,13 @@
 #include "music/envelopes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantoris {
 
 namespace {
 constexpr float kAutoVibratoAngle = 0.024543688f;  // 2 pi / 256
+constexpr int32_t kEnvelopeTop = 64 * 65536;
 }
 
 EnvelopeShape VolumeEnvelopeOf(const Instrument& in) {
@@ -29,7 +31,9 @@ void StepEnvelope(Channel& channel, EnvelopeState& state, const EnvelopeShape& s
   int count = shape.pointCount < kEnvelopePoints ? shape.pointCount : kEnvelopePoints;
   if (state.point < count) {
     if (state.tick != shape.points[state.point].x) {
-      state.valueFixed += state.deltaFixed;
+      // Points out of order in a damaged file are never reached; the value then stops at the
+      // edge of the envelope's range instead of running on.
+      state.valueFixed = std::clamp(state.valueFixed + state.deltaFixed, 0, kEnvelopeTop);
     } else {
       if ((shape.type & kEnvelopeLoop) && state.point == shape.loopEnd && shape.loopStart < count) {
         state.point = shape.loopStart;

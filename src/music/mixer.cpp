@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "music/song.h"
 #include "music/voice.h"
 
@@ -31,6 +35,32 @@ void RenderSteady(Pass& pass, float* out, int count, float gainL, float gainR) {
     return;
   }
   int k = 0;
+#if defined(__SSE2__)
+  // Four frames at a time: the eight samples are fetched one by one, the interpolation, gains and
+  // the accumulation into the interleaved buffer run four lanes wide. Same arithmetic as below.
+  const __m128 gains = _mm_setr_ps(gainL, gainR, gainL, gainR);
+  const __m128 fracScale = _mm_set1_ps(kFracScale);
+  const int16_t* data = pass.data;
+  for (; k + 4 <= count; k += 4) {
+    const int64_t p0 = pass.position, p1 = p0 + pass.step, p2 = p1 + pass.step, p3 = p2 + pass.step;
+    pass.position = p3 + pass.step;
+    const uint32_t i0 = static_cast<uint32_t>(p0 >> 32), i1 = static_cast<uint32_t>(p1 >> 32);
+    const uint32_t i2 = static_cast<uint32_t>(p2 >> 32), i3 = static_cast<uint32_t>(p3 >> 32);
+    __m128 a = _mm_cvtepi32_ps(_mm_setr_epi32(data[i0], data[i1], data[i2], data[i3]));
+    __m128 b = _mm_cvtepi32_ps(_mm_setr_epi32(data[i0 + 1], data[i1 + 1], data[i2 + 1], data[i3 + 1]));
+    __m128i fraction = _mm_setr_epi32(static_cast<int32_t>(static_cast<uint32_t>(p0) >> 1),
+                                      static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
+                                      static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1),
+                                      static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
+    __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fraction), fracScale);
+    __m128 sample = _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a)));
+    __m128 low = _mm_mul_ps(_mm_unpacklo_ps(sample, sample), gains);   // L0 R0 L1 R1
+    __m128 high = _mm_mul_ps(_mm_unpackhi_ps(sample, sample), gains);  // L2 R2 L3 R3
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), low));
+    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), high));
+    out += 8;
+  }
+#endif
   for (; k + 1 < count; k += 2) {
     float s0 = Interpolate(pass.data, pass.position);
     float s1 = Interpolate(pass.data, pass.position + pass.step);

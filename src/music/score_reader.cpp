@@ -112,7 +112,7 @@ class ScoreReader {
   }
 
  private:
-  // ---- lexical helpers ----
+  // ---- words and numbers ----
   static std::string_view StripComment(std::string_view text) {
     bool quoted = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -410,8 +410,8 @@ class ScoreReader {
       at.loopColumn = t[1].column;
     } else if (key == "fadeout") {
       CloseSample();
-      Count(t, 1, 1, "fadeout 0..32767");
-      inst.fadeout = static_cast<uint16_t>(Integer(t[1], 0, 32767, "fadeout"));
+      Count(t, 1, 1, "fadeout 0..4095");
+      inst.fadeout = static_cast<uint16_t>(Integer(t[1], 0, 4095, "fadeout"));  // FastTracker's range
     } else if (key == "auto-vibrato") {
       CloseSample();
       Count(t, 4, 4, "auto-vibrato sine|square|ramp-down|ramp-up SWEEP DEPTH RATE");

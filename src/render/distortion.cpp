@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kPi = 3.141592654;
 constexpr double kJitterScale = 6.103515625e-06;  // 0.2 / 32768: offsets in [-0.1, 0.1)
-constexpr double kInset = 0.002;  // keeps bilinear filtering inside the captured rectangle
+constexpr double kInset = 0.002;                  // keeps bilinear filtering inside the captured rectangle
 constexpr double kRippleFrequency = 6.981317008888889;
 constexpr double kTileAngleStep = 0.8726646261111112;
 
@@ -71,8 +71,7 @@ TexCoord Node(const RenderState& state, int effect, double a, const Window& w, i
       break;
     }
     case kPowerLens: {
-      const double f =
-          2 * rho > 0.001 ? std::pow(2 * rho, 1 / (1 + 4 * SineSquared(a * kPi)) - 1) : 0.0;
+      const double f = 2 * rho > 0.001 ? std::pow(2 * rho, 1 / (1 + 4 * SineSquared(a * kPi)) - 1) : 0.0;
       s = cs + (bs - cs) * f;
       t = ct + (bt - ct) * f;
       break;
@@ -117,8 +116,8 @@ Window Inset(float s0, float t0, float s1, float t1) {
 }
 
 // Effect 4: every cell shows its own undistorted piece of the image, shifted by its jitter.
-void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1, float y1, float s0,
-               float t0, float s1, float t1) {
+void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1, float y1, float s0, float t0,
+               float s1, float t1) {
   const double ds = (s1 - s0) / 64.0, dt = (t1 - t0) / 48.0;
   const Window w = Inset(s0, t0, s1, t1);
   const double J = JitterStrength(a);
@@ -163,8 +162,8 @@ void BuildJitterTable(RenderState& state, double xmin, double ymin, double xmax,
   }
 }
 
-bool FillDistortionGrid(const RenderState& state, int effect, float phase, float s0, float t0,
-                        float s1, float t1, DistortionGrid& grid) {
+bool FillDistortionGrid(const RenderState& state, int effect, float phase, float s0, float t0, float s1,
+                        float t1, DistortionGrid& grid) {
   switch (effect) {
     case kWobble:
     case kRadialPull:
@@ -183,8 +182,8 @@ bool FillDistortionGrid(const RenderState& state, int effect, float phase, float
   return true;
 }
 
-void DrawDistortion(const RenderState& state, int effect, float phase, float x0, float y0, float x1,
-                    float y1, float s0, float t0, float s1, float t1) {
+void DrawDistortion(const RenderState& state, int effect, float phase, float x0, float y0, float x1, float y1,
+                    float s0, float t0, float s1, float t1) {
   if (effect == kTiles) {
     DrawTiles(state, ClampPhase(phase), x0, y0, x1, y1, s0, t0, s1, t1);
     return;

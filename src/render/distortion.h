@@ -23,12 +23,12 @@ void BuildJitterTable(RenderState& state, double xmin, double ymin, double xmax,
 
 // Computes the node coordinates of a grid-drawn effect (0, 1, 2, 3, 6, 7) for the capture window
 // (s0, t0) top-left to (s1, t1) bottom-right; returns false for effects not drawn through a grid.
-bool FillDistortionGrid(const RenderState& state, int effect, float phase, float s0, float t0,
-                        float s1, float t1, DistortionGrid& grid);
+bool FillDistortionGrid(const RenderState& state, int effect, float phase, float s0, float t0, float s1,
+                        float t1, DistortionGrid& grid);
 
 // Draws the bound capture texture over the screen rectangle through the effect's grid.
-void DrawDistortion(const RenderState& state, int effect, float phase, float x0, float y0, float x1,
-                    float y1, float s0, float t0, float s1, float t1);
+void DrawDistortion(const RenderState& state, int effect, float phase, float x0, float y0, float x1, float y1,
+                    float s0, float t0, float s1, float t1);
 
 // One quad per cell, each its own glBegin/glEnd pair.
 void DrawGrid(const DistortionGrid& grid, float x0, float y0, float x1, float y1);

@@ -111,8 +111,7 @@ void AnimateScene(Scene& scene, float time, int setId) {
     MakeScaling(object.animScale[0], object.animScale[1], object.animScale[2], scaling);
     MakeRotation(MakeVec3(object.animAxis[0], object.animAxis[1], object.animAxis[2]),
                  object.animAngle * kDegreesToRadians, rotation);
-    MakeTranslation(object.animPosition[0], object.animPosition[1], object.animPosition[2],
-                    translation);
+    MakeTranslation(object.animPosition[0], object.animPosition[1], object.animPosition[2], translation);
     MultiplyMatrix(scaling, rotation, object.animMatrix);
     MultiplyMatrix(object.animMatrix, translation, object.animMatrix);
   }
@@ -165,8 +164,7 @@ void DrawScene(const RenderState& state, const Scene& scene) {
   glPushAttrib(kAllAttribBits);
   if (scene.fogEnabled) {
     // The fog colour's alpha is the density, as the scene's fields lie in memory.
-    const GLfloat fogColor[4] = {scene.fogColor[0], scene.fogColor[1], scene.fogColor[2],
-                                 scene.fogDensity};
+    const GLfloat fogColor[4] = {scene.fogColor[0], scene.fogColor[1], scene.fogColor[2], scene.fogDensity};
     glFogf(GL_FOG_DENSITY, scene.fogDensity);
     glFogfv(GL_FOG_COLOR, fogColor);
     glEnable(GL_FOG);

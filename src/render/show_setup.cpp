@@ -21,6 +21,7 @@ bool PrepareShow(RenderState& state, Production& production, const uint8_t* blob
                  ShowSize size, const std::function<void(float)>& progress, std::string* error) {
   state.screenWidth = size.width;
   state.screenHeight = size.height;
+  state.lastCamera = nullptr;  // it would point into whatever production was loaded before
   glEnable(GL_DEPTH_TEST);  // as the window set-up leaves it; a headless context starts without
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

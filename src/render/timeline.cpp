@@ -16,7 +16,7 @@ namespace vantoris {
 namespace {
 
 constexpr GLbitfield kAllAttribBits = 0xFFFFF;
-constexpr double kPerUnitX = 0.0015625;             // 1 / 640
+constexpr double kPerUnitX = 0.0015625;              // 1 / 640
 constexpr double kPerUnitY = 0.0020833333333333333;  // 1 / 480
 constexpr int kCaptureSize = 1024;
 
@@ -76,15 +76,15 @@ void DrawRectangleEntry(const RenderState& state, const TimelineEntry& entry, co
 void EvaluateCamera(AnimNode& camera, float time) {
   float* fields[8] = {&camera.eye[0],    &camera.eye[1],    &camera.eye[2], &camera.target[0],
                       &camera.target[1], &camera.target[2], &camera.fov,    &camera.roll};
-  for (int k = 0; k < 8; ++k)
-    *fields[k] = camera.tracks[k] ? EvaluateTrack(*camera.tracks[k], time) : 0.0f;
+  for (int k = 0; k < 8; ++k) *fields[k] = camera.tracks[k] ? EvaluateTrack(*camera.tracks[k], time) : 0.0f;
 }
 
 void DrawSceneView(RenderState& state, const TimelineEntry& entry, const EntryRect& rect, float p) {
   Scene* scene = entry.scene;
   AnimNode* camera = entry.camera;
   if (!scene || !camera) return;  // a missing scene or camera path draws nothing
-  const float sceneTime = Lerp(static_cast<float>(entry.animTimeFrom), static_cast<float>(entry.animTimeTo), p);
+  const float sceneTime =
+      Lerp(static_cast<float>(entry.animTimeFrom), static_cast<float>(entry.animTimeTo), p);
   const bool animated = scene->id >= 0 && scene->id < kSceneIdLimit && state.sceneAnimEnabled[scene->id];
   if (animated) {
     AnimateScene(*scene, sceneTime, entry.animSet);
@@ -174,8 +174,8 @@ void DrawDistortionEntry(const RenderState& state, const TimelineEntry& entry, c
   glBlendFunc(entry.blendSrc, entry.blendDst);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, slot->glName);
-  DrawDistortion(state, entry.effect, phase, rect.x0, rect.y0, rect.x1, rect.y1, slot->s0, slot->t0,
-                 slot->s1, slot->t1);
+  DrawDistortion(state, entry.effect, phase, rect.x0, rect.y0, rect.x1, rect.y1, slot->s0, slot->t0, slot->s1,
+                 slot->t1);
 }
 
 }  // namespace
@@ -244,7 +244,8 @@ void DrawTimeline(RenderState& state, const TimelineEntry* head, int time) {
     if (time < entry->start || time > entry->end) continue;
     // A one-millisecond window has no length to divide: it is drawn at progress 0.
     const int length = entry->end - entry->start;
-    const float progress = length > 0 ? static_cast<float>(time - entry->start) / static_cast<float>(length) : 0.0f;
+    const float progress =
+        length > 0 ? static_cast<float>(time - entry->start) / static_cast<float>(length) : 0.0f;
     DrawEntry(state, *entry, progress);
   }
   glPopAttrib();

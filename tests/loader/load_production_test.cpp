@@ -421,9 +421,9 @@ TEST_F(LoadProductionTest, RefusesBlobsWithErrorsAndMeshesBeyondTheBudget) {
   std::vector<uint8_t> huge = Blob(DeformScene(0, {test::Modifier(kTypeSubdivide, 9, {1}, 6)}));
   LoadOptions options;
   options.uploadTextures = false;
-  options.maxMeshElements = 100000;
+  options.maxBytes = 16 << 20;
   EXPECT_FALSE(LoadProductionData(production, huge.data(), huge.size(), options, &error));
-  EXPECT_NE(error.find("scene id 0, object id 9: the meshes would hold more than 100000 vertices and faces"),
+  EXPECT_NE(error.find("scene[0] (id 0), object[2] (id 9): building it would need more than 16777216 bytes of memory"),
             std::string::npos)
       << error;
   EXPECT_EQ(production.scenes, nullptr);

@@ -92,6 +92,33 @@ TEST(EdgeTable, FindEdgeAndOtherEnd) {
   for (int e = 0; e < ico.edgeCount; ++e) EXPECT_EQ(FindEdge(ico, ico.edges[e].vertexIndex[1], ico.edges[e].vertexIndex[0]), e);
 }
 
+// Separate triangles share no edge, so the table holds twice the edges of a closed mesh of as
+// many faces; every edge must still be found, and a rebuild after more faces must too.
+TEST(EdgeTable, UnsharedEdgesAreAllFound) {
+  SceneObject soup = MakeObject(0, 1);
+  auto addTriangles = [&](int count) {
+    for (int t = 0; t < count; ++t) {
+      const int base = soup.vertexCount;
+      const float x = static_cast<float>(base);
+      AddVertex(soup, x, 0, 0);
+      AddVertex(soup, x + 1, 0, 0);
+      AddVertex(soup, x, 1, 0);
+      AddFace(soup, base, base + 1, base + 2, 1);
+    }
+  };
+  for (int count : {40, 400}) {
+    addTriangles(count);
+    BuildEdges(soup);
+    ASSERT_EQ(soup.edgeCount, 3 * soup.faceCount);
+    for (int e = 0; e < soup.edgeCount; ++e) {
+      EXPECT_EQ(FindEdge(soup, soup.edges[e].vertexIndex[0], soup.edges[e].vertexIndex[1]), e);
+      EXPECT_EQ(FindEdge(soup, soup.edges[e].vertexIndex[1], soup.edges[e].vertexIndex[0]), e);
+    }
+    EXPECT_EQ(FindEdge(soup, 0, 3), -1);
+  }
+  FreeMesh(soup);
+}
+
 TEST(EdgeTable, RebuildingGivesIdenticalTables) {
   MeshScene scene;
   SceneObject& cylinder = scene.Add(MakeObject(6, 1, {12, 5, 1}));

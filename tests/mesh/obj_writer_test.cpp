@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "mesh/obj_writer.h"
 #include "mesh_fixture.h"
@@ -27,8 +28,7 @@ class ObjWriting : public testing::Test {
     AppendObjObject(writer, *cube, "scene0_object4", sceneSpace);
     AppendObjObject(writer, *sphere, "scene0_object9", sceneSpace);
     const std::string path = dir + "/meshes.obj";
-    std::string error;
-    EXPECT_TRUE(WriteObjFile(path, writer.text, &error)) << error;
+    std::ofstream(path) << writer.text;
     return test::ReadObj(path);
   }
   std::string dir = test::MakeTempDir("obj");
@@ -67,12 +67,31 @@ TEST_F(ObjWriting, SceneSpaceAppliesThePlacement) {
   EXPECT_FLOAT_EQ(obj.positions[14][1], -0.5f);  // the sphere's south pole stays put
 }
 
-TEST_F(ObjWriting, FailedWriteLeavesNoFile) {
-  std::string error;
-  const std::string path = dir + "/missing/meshes.obj";
-  EXPECT_FALSE(WriteObjFile(path, "o x\n", &error));
-  EXPECT_NE(error.find(path), std::string::npos);
-  EXPECT_TRUE(std::filesystem::is_empty(dir));
+// Under uneven scaling the written normals of flat faces stay perpendicular to the placed faces.
+TEST(ObjSceneSpace, NormalsStayPerpendicularUnderUnevenScaling) {
+  MeshScene scene;
+  Matrix4 stretch;
+  MakeScaling(2, 1, 0.5f, stretch);
+  const SceneObject& dodecahedron = scene.Add(MakeObject(4, 1), &stretch);
+  ObjWriter writer;
+  AppendObjObject(writer, dodecahedron, "stretched", true);
+  const std::string path = test::MakeTempDir("obj-normals") + "/stretched.obj";
+  std::ofstream(path) << writer.text;
+  const test::ObjFile obj = test::ReadObj(path);
+  std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+  ASSERT_EQ(obj.problem, "");
+  ASSERT_EQ(obj.faces.size(), 36u);
+  for (const auto& face : obj.faces) {
+    const auto& n = obj.normals[static_cast<size_t>(face[0].normal - 1)];
+    const auto& p0 = obj.positions[static_cast<size_t>(face[0].position - 1)];
+    float centre = 0;
+    for (int k = 1; k < 3; ++k) {
+      const auto& p = obj.positions[static_cast<size_t>(face[k].position - 1)];
+      EXPECT_NEAR(n[0] * (p[0] - p0[0]) + n[1] * (p[1] - p0[1]) + n[2] * (p[2] - p0[2]), 0, 1e-5);
+    }
+    for (int c = 0; c < 3; ++c) centre += n[c] * p0[c];
+    EXPECT_GT(centre, 0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "data/embedded.h"
+#include "music/show_music.h"
 #include "music/song_fixture.h"
 
 namespace vantoris::test {
@@ -116,6 +118,34 @@ TEST(SoundOutput, TheMixingThreadKeepsTheClockMovingWhileTheShowReadsIt) {
   EXPECT_EQ(GetSongTimeMs(f.engine, &f.song), 0);
   EXPECT_FALSE(StopSong(f.engine, nullptr));
   EXPECT_FALSE(PlaySong(f.engine, nullptr));
+}
+
+}  // namespace
+}  // namespace vantoris::test
+
+namespace vantoris::test {
+namespace {
+
+TEST(ShowMusic, ThePlayingEmbeddedModuleGivesTheClock) {
+  ShowMusic music;
+  std::string error;
+  EXPECT_EQ(ShowMusicTimeMs(music), 0) << "no clock before the music plays";
+  ASSERT_TRUE(StartShowMusic(music, musicModule.data, musicModule.size, 44100,
+                             std::make_unique<OfflineAudioDevice>(), &error))
+      << error;
+  ASSERT_NE(music.song, nullptr);
+  EXPECT_GT(music.song->channelCount, 0);
+  EXPECT_GE(ShowMusicTimeMs(music), 19);
+  EXPECT_LE(ShowMusicTimeMs(music), 20);
+}
+
+TEST(ShowMusic, ARefusedModuleLeavesTheClockAtZero) {
+  ShowMusic music;
+  const uint8_t junk[] = "not a module";
+  std::string error;
+  EXPECT_FALSE(StartShowMusic(music, junk, sizeof junk, 44100, std::make_unique<OfflineAudioDevice>(), &error));
+  EXPECT_NE(error.find("signature"), std::string::npos) << error;
+  EXPECT_EQ(ShowMusicTimeMs(music), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "music/effects.h"
+#include "music/envelopes.h"
 #include "music/offline_render.h"
 #include "music/periods.h"
 #include "music/song_fixture.h"
@@ -347,6 +348,47 @@ TEST(Player, StereoModulePansLeftThenRight) {
   };
   EXPECT_GT(energy(0.6, 0.9, 0), 20 * energy(0.6, 0.9, 1)) << "envelope at 0: full left";
   EXPECT_GT(energy(2.0, 2.3, 1), 20 * energy(2.0, 2.3, 0)) << "envelope at 63: right";
+}
+
+}  // namespace
+}  // namespace vantoris::test
+
+namespace vantoris::test {
+namespace {
+
+// A damaged file's points out of order are never reached; the value must stay an envelope value.
+TEST(Envelopes, PointsOutOfOrderKeepTheValueInRange) {
+  Instrument in;
+  in.volumeType = kEnvelopeOn;
+  in.volumePointCount = 3;
+  in.volumePoints[0] = {0, 0};
+  in.volumePoints[1] = {1, 64};
+  in.volumePoints[2] = {0, 0};  // behind the envelope's time: never reached
+  Channel c;
+  for (int t = 0; t < 5000; ++t) StepEnvelope(c, c.volumeEnvelope, VolumeEnvelopeOf(in), kVolumeChanged);
+  EXPECT_GE(c.volumeEnvelope.value, 0);
+  EXPECT_LE(c.volumeEnvelope.value, 64);
+}
+
+TEST(Envelopes, StepsBetweenPointsAndHoldsAtSustainUntilKeyOff) {
+  Instrument in;
+  in.volumeType = kEnvelopeOn | kEnvelopeSustain;
+  in.volumePointCount = 3;
+  in.volumePoints[0] = {0, 64};
+  in.volumePoints[1] = {4, 32};
+  in.volumePoints[2] = {8, 0};
+  in.volumeSustain = 1;
+  Channel c;
+  std::vector<int> values;
+  for (int t = 0; t < 7; ++t) {
+    StepEnvelope(c, c.volumeEnvelope, VolumeEnvelopeOf(in), kVolumeChanged);
+    values.push_back(c.volumeEnvelope.value);
+  }
+  EXPECT_EQ(values, (std::vector<int>{64, 56, 48, 40, 32, 32, 32}));
+  c.keyOff = 1;
+  for (int t = 0; t < 5; ++t) StepEnvelope(c, c.volumeEnvelope, VolumeEnvelopeOf(in), kVolumeChanged);
+  EXPECT_EQ(c.volumeEnvelope.value, 0);
+  EXPECT_EQ(c.volumeEnvelope.done, 1);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "platform/png_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/png_file.h"
 #include "support/test_paths.h"
 
 namespace vantoris {
@@ -20,7 +21,8 @@ TEST(PngFileTest, WrittenPixelsReadBackExactly) {
   EXPECT_EQ(image.height, 3);
   EXPECT_EQ(image.rgba, rgba);
   // Nothing but the final file is left behind.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(PngFileTest, FailedWriteSaysWhereAndLeavesNoFile) {
@@ -34,7 +36,8 @@ TEST(PngFileTest, FailedWriteSaysWhereAndLeavesNoFile) {
   // A directory in the way of the final name: the temporary file is removed again.
   std::filesystem::create_directories(dir + "/taken.png/inside");
   EXPECT_FALSE(WritePng(dir + "/taken.png", 1, 1, pixel, &error));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(PngFileTest, ReadingSomethingElseFailsWithItsName) {

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "render/distortion.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
 #include "platform/crt_random.h"
-#include "render/distortion.h"
 #include "render/render_fixture.h"
 #include "render/timeline.h"
 
@@ -132,7 +132,8 @@ TEST(DistortionGridTest, TwirlSparesTheCornersAndTheLensCentresOnTheWindow) {
 TEST(DistortionGridTest, OnlyGridEffectsFillAGrid) {
   const RenderState state = JitteredState();
   DistortionGrid grid;
-  for (int effect : {-1, 4, 5, 8, 255}) EXPECT_FALSE(FillDistortionGrid(state, effect, 0.5f, kS0, kT0, kS1, kT1, grid));
+  for (int effect : {-1, 4, 5, 8, 255})
+    EXPECT_FALSE(FillDistortionGrid(state, effect, 0.5f, kS0, kT0, kS1, kT1, grid));
 }
 
 // Captures a four-colour picture and redraws it through echoes and distortions.

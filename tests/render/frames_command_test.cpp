@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -88,7 +87,8 @@ TEST(FramesCommandTest, WritesOnePictureOfTheShowPerClockTime) {
   }
   // Only the pictures: no temporary files are left.
   int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir + "/out")) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/out"))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 3);
 }
 
@@ -114,7 +114,8 @@ ProductionRecords SmallShow() {
   cube.textureId = 3;
   scene.objects = {cube};
   CameraPathRecord camera;
-  camera.keys = {test::CameraKey(0, 60, 0, {0, 0, -6}, {0, 0, 0}), test::CameraKey(1000, 60, 20, {1, 0, -6}, {0, 0, 0})};
+  camera.keys = {test::CameraKey(0, 60, 0, {0, 0, -6}, {0, 0, 0}),
+                 test::CameraKey(1000, 60, 20, {1, 0, -6}, {0, 0, 0})};
   test::FillMasks(camera.keys, p.realSize);
   scene.cameraPaths = {camera};
   scene.animSets = {test::AnimSetFor(scene, 0, p.realSize)};
@@ -162,7 +163,8 @@ TEST(FramesCommandTest, ProductionFileFramesAreWhatTheRendererDraws) {
     std::ofstream file(dir + "/small.bin", std::ios::binary);
     file.write(reinterpret_cast<const char*>(blob.data()), static_cast<std::streamsize>(blob.size()));
   }
-  const ToolRun run = RunTool(dir, "--at 500,1500,2500 --size 320x240 --production " + dir + "/small.bin --out " + dir + "/out");
+  const ToolRun run = RunTool(
+      dir, "--at 500,1500,2500 --size 320x240 --production " + dir + "/small.bin --out " + dir + "/out");
   ASSERT_EQ(run.status, 0) << run.err;
   PngImage rect, cube, twirl;
   std::string error;

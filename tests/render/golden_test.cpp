@@ -28,11 +28,15 @@ struct GoldenFrame {
 
 std::vector<GoldenFrame> Frames() {
   std::vector<GoldenFrame> frames = {{"rectangles", 500}, {"scene", 1500}, {"clear", 2500}, {"echo", 3500}};
-  static const char* const effectNames[8] = {"effect0_wobble", "effect1_pull",  "effect2_lens",  "effect3_jitter",
-                                             "effect4_tiles",  "effect5_none",  "effect6_twirl", "effect7_ripple"};
-  for (int e = 0; e < 8; ++e) frames.push_back({effectNames[e], (fixture::kShowcaseSecondOfEffect0 + e) * 1000 + 500});
+  static const char* const effectNames[8] = {"effect0_wobble", "effect1_pull",  "effect2_lens",
+                                             "effect3_jitter", "effect4_tiles", "effect5_none",
+                                             "effect6_twirl",  "effect7_ripple"};
+  for (int e = 0; e < 8; ++e)
+    frames.push_back({effectNames[e], (fixture::kShowcaseSecondOfEffect0 + e) * 1000 + 500});
   return frames;
 }
+
+void PrintTo(const GoldenFrame& frame, std::ostream* out) { *out << frame.name << " at " << frame.time << " ms"; }
 
 class GoldenTest : public testing::TestWithParam<GoldenFrame> {};
 

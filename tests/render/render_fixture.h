@@ -106,7 +106,8 @@ struct World {
     Scene& scene = scenes.emplace_back();
     scene = Scene{};
     scene.id = id;
-    for (int slot = 0; slot < kLightSlots; ++slot) scene.lights[slot].glLight = slot < 7 ? GL_LIGHT0 + slot : 0;
+    for (int slot = 0; slot < kLightSlots; ++slot)
+      scene.lights[slot].glLight = slot < 7 ? GL_LIGHT0 + slot : 0;
     objectArrays.emplace_back();
     objectArrays.back().reserve(kMaxObjects);  // records are pointed at: never reallocate
     if (scenes.size() > 1) scenes[scenes.size() - 2].next = &scene;
@@ -200,7 +201,9 @@ struct World {
     for (const auto& n : sides) {
       // Two axes across the side, chosen so that (a x b) = n.
       const Vec3 normal = MakeVec3(n[0], n[1], n[2]);
-      const Vec3 a = n[0] != 0 ? MakeVec3(0, n[0], 0) : n[1] != 0 ? MakeVec3(0, 0, n[1]) : MakeVec3(n[2], 0, 0);
+      const Vec3 a = n[0] != 0   ? MakeVec3(0, n[0], 0)
+                     : n[1] != 0 ? MakeVec3(0, 0, n[1])
+                                 : MakeVec3(n[2], 0, 0);
       const Vec3 b = CrossVec3(normal, a);
       const int base = static_cast<int>(vertices.size());
       const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -243,10 +246,20 @@ struct World {
     ObjectAnim& anim = anims.emplace_back();
     anim = ObjectAnim{};
     anim.setId = setId;
-    const float values[14] = {position.x, position.y, position.z, axis.x, axis.y, axis.z, angle,
-                              scale.x, scale.y, scale.z,
-                              color ? color[0] : object.color[0], color ? color[1] : object.color[1],
-                              color ? color[2] : object.color[2], color ? color[3] : object.color[3]};
+    const float values[14] = {position.x,
+                              position.y,
+                              position.z,
+                              axis.x,
+                              axis.y,
+                              axis.z,
+                              angle,
+                              scale.x,
+                              scale.y,
+                              scale.z,
+                              color ? color[0] : object.color[0],
+                              color ? color[1] : object.color[1],
+                              color ? color[2] : object.color[2],
+                              color ? color[3] : object.color[3]};
     for (int k = 0; k < 14; ++k) anim.tracks[k] = keyed ? Constant(values[k]) : MakeTrack({});
     anim.next = object.anims;
     object.anims = &anim;
@@ -255,8 +268,8 @@ struct World {
 
   // An animation set whose position and angle move linearly from one key to another
   // over animation times 0 to 1000.
-  ObjectAnim& AddMovingAnim(SceneObject& object, int setId, Vec3 from, Vec3 to, Vec3 axis,
-                            float angleFrom, float angleTo) {
+  ObjectAnim& AddMovingAnim(SceneObject& object, int setId, Vec3 from, Vec3 to, Vec3 axis, float angleFrom,
+                            float angleTo) {
     ObjectAnim& anim = AddAnim(object, setId, from, axis, angleFrom);
     const float a[3] = {from.x, from.y, from.z}, b[3] = {to.x, to.y, to.z};
     for (int k = 0; k < 3; ++k) anim.tracks[k] = MakeTrack({{0, a[k]}, {1000, b[k]}});

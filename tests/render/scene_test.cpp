@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -176,24 +175,38 @@ TEST_F(SceneGlTest, OpaqueAndTranslucentFacesGoToSeparateLists) {
 TEST_F(SceneGlTest, TexturedFacesBindTheirOwnTextureAndTextureZeroDrawsUntextured) {
   const GLuint red = fixture::MakeTexture(0xFF0000FF), green = fixture::MakeTexture(0x00FF00FF);
   Scene& scene = world.AddScene(0);
-  SceneObject& object = world.AddObject(scene, 1, -1);
-  object.typeFlags |= kFlagTextured;
-  world.SetSquares(object, {{-2, 0, 0.5f, {1, 1, 1, 1}, red},
-                            {0, 0, 0.5f, {1, 1, 1, 1}, green},
-                            {2, 0, 0.5f, {1, 1, 1, 1}, 0}});
+  SceneObject& textured = world.AddObject(scene, 1, -1);
+  textured.typeFlags |= kFlagTextured;
+  // Red, green, red again, then a face without texture, left to right at x = -3, -1, 1, 3.
+  const uint32_t order[4] = {red, green, red, 0};
+  std::vector<World::Square> squares;
+  for (int i = 0; i < 4; ++i) squares.push_back({-3.0f + 2 * i, 0, 0.5f, {1, 1, 1, 1}, order[i]});
+  world.SetSquares(textured, squares);
+  // The same faces in an object without the textured flag compile no texture commands.
+  SceneObject& plain = world.AddObject(scene, 2, -1);
+  world.SetSquares(plain, squares);
   BuildDisplayLists(&scene);
+
+  struct Expected {
+    uint8_t r, g, b;
+  };
+  const Expected withTextures[4] = {{255, 0, 0}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
   glDisable(GL_TEXTURE_2D);
-  const auto pixels = Call(object.solidList);
-  const uint8_t* left = At(pixels, kLeftX, kMidY);
-  const uint8_t* middle = At(pixels, 320, kMidY);
-  const uint8_t* right = At(pixels, kRightX, kMidY);
-  EXPECT_EQ(left[0], 255);
-  EXPECT_EQ(left[1], 0);
-  EXPECT_EQ(middle[0], 0);
-  EXPECT_EQ(middle[1], 255);
-  EXPECT_EQ(right[0], 255);
-  EXPECT_EQ(right[1], 255);
-  EXPECT_EQ(right[2], 255);
+  const auto pixels = Call(textured.solidList);
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* p = At(pixels, 80 + 160 * i, kMidY);
+    EXPECT_EQ(p[0], withTextures[i].r) << i;
+    EXPECT_EQ(p[1], withTextures[i].g) << i;
+    EXPECT_EQ(p[2], withTextures[i].b) << i;
+  }
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));  // the last face turned texturing off again
+
+  // Texturing left on by someone else stays on: the plain object's list does not touch it.
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, green);
+  const auto plainPixels = Call(plain.solidList);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(At(plainPixels, 80 + 160 * i, kMidY)[0], 0) << i;
+  glDisable(GL_TEXTURE_2D);
 }
 
 TEST_F(SceneGlTest, SphereMapListHoldsFacesOnlyWithTheSecondTextureFlag) {
@@ -211,6 +224,36 @@ TEST_F(SceneGlTest, SphereMapListHoldsFacesOnlyWithTheSecondTextureFlag) {
   const auto some = Call(shiny.sphereMapList);
   EXPECT_EQ(At(some, kRightX, kMidY)[2], 255);
   glDisable(GL_TEXTURE_2D);
+}
+
+TEST_F(SceneGlTest, LightSlotsFollowTheSceneAndSlotSevenNeverLights) {
+  Scene& scene = world.AddScene(0);
+  World::AddFrontLight(scene, 2);
+  scene.lights[7].enabled = 1;  // an eighth light record: its slot names no OpenGL light
+  scene.lights[7].diffuse[0] = 1;
+  glEnable(GL_LIGHT3);  // left on from elsewhere: a disabled slot turns it off
+  glEnable(GL_LIGHT7);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  SetLights(scene);
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT2));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHT3));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT7));  // untouched: slot 7 has no light of its own
+  GLfloat position[4], specular[4], cutoff = 0;
+  glGetLightfv(GL_LIGHT2, GL_POSITION, position);
+  glGetLightfv(GL_LIGHT2, GL_SPECULAR, specular);
+  glGetLightfv(GL_LIGHT2, GL_SPOT_CUTOFF, &cutoff);
+  EXPECT_EQ(position[2], -1.0f);
+  EXPECT_EQ(position[3], 0.0f);  // directional
+  EXPECT_EQ(specular[0], 1.0f);  // the diffuse colour doubles as the specular one
+  EXPECT_EQ(cutoff, 180.0f);
+  GLfloat slot7[4];
+  glGetLightfv(GL_LIGHT7, GL_DIFFUSE, slot7);
+  EXPECT_EQ(slot7[0], 0.0f);  // GL_LIGHT7's default diffuse: nothing was loaded into it
+  while (glGetError() != GL_NO_ERROR) {
+  }
 }
 
 class SceneViewTest : public SceneGlTest {
@@ -317,6 +360,22 @@ TEST_F(SceneViewTest, ViewportIsTheRectangleInWindowPixels) {
   EXPECT_GT(GlWindow::At(pixels, 800, 400, 469)[0], 200);
   EXPECT_EQ(GlWindow::At(pixels, 800, 400, 470)[0], 0);
   EXPECT_GT(GlWindow::At(pixels, 800, 799, 300)[0], 200);
+}
+
+TEST_F(SceneViewTest, DisabledSceneAnimationKeepsTheLastDrawingMatrices) {
+  Scene& scene = MakeScene();
+  SceneObject& red = scene.objects[0];
+  world.AddMovingAnim(red, 0, {0, 0, 0}, {0, 4, 0}, {0, 0, 1}, 0, 0);
+  TimelineEntry& entry = AddView(scene);
+  entry.animTimeTo = 1000;
+  DrawAt(50);  // animation time 500: moved by (0, 2, 0)
+  EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 2, 1e-4);
+  window.state.sceneAnimEnabled[scene.id] = 0;
+  DrawAt(100);
+  EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 2, 1e-4);
+  window.state.sceneAnimEnabled[scene.id] = 1;
+  DrawAt(100);
+  EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 4, 1e-4);
 }
 
 TEST_F(SceneViewTest, CameraWithoutKeysUsesThePreviousViewsCamera) {

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "render/timeline.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include "render/render_fixture.h"
 #include "render/show_frame.h"
-#include "render/timeline.h"
 
 namespace vantoris {
 namespace {
@@ -71,7 +71,8 @@ TEST(EntryRectTest, SceneViewportsFollowTheWindowSize) {
   };
   for (const ViewportCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
-    const Viewport v = RectViewport(InterpolateRect(RectEntry(c.rect, c.rect), 0, c.width), c.width, c.height);
+    const Viewport v =
+        RectViewport(InterpolateRect(RectEntry(c.rect, c.rect), 0, c.width), c.width, c.height);
     EXPECT_EQ(v.x, c.expected.x);
     EXPECT_EQ(v.y, c.expected.y);
     EXPECT_EQ(v.width, c.expected.width);
@@ -160,7 +161,8 @@ TEST_F(TimelineGlTest, EntriesThatNameNothingDrawNothing) {
   TimelineEntry& capture = world.AddEntry(kKindCapture, 0, 10);
   capture.textureId = 20;
   const auto pixels = Draw(5);
-  for (size_t i = 0; i < pixels.size(); i += 4) ASSERT_EQ(pixels[i] | pixels[i + 1] | pixels[i + 2], 0) << i / 4;
+  for (size_t i = 0; i < pixels.size(); i += 4)
+    ASSERT_EQ(pixels[i] | pixels[i + 1] | pixels[i + 2], 0) << i / 4;
 }
 
 TEST_F(TimelineGlTest, StateBetweenEntriesIsTheLoadingBarProjection) {

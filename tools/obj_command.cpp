@@ -1,0 +1,140 @@
+// vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj
+// Loads a production (the embedded one by default) exactly as the show does, meshes finished and
+// modified, and writes them as Wavefront OBJ: one group per object, in object space, or in scene
+// space with --world.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/embedded.h"
+#include "loader/load_production.h"
+#include "mesh/obj_writer.h"
+#include "output_file.h"
+#include "tool_commands.h"
+
+namespace vantoris::tool {
+namespace {
+
+constexpr const char* kUsage = "usage: vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj";
+
+struct ObjOptions {
+  std::string input;  // empty: the embedded production
+  std::string output;
+  std::optional<int> sceneId, objectId;
+  bool world = false;
+};
+
+bool ParseId(const char* text, int low, int high, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+// Returns 0 when the arguments are usable, else the exit status after printing why.
+int ParseArguments(int argc, char** argv, ObjOptions& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--out" && hasValue) {
+      options.output = argv[++i];
+    } else if ((arg == "--scene" || arg == "--object") && hasValue) {
+      const bool scene = arg == "--scene";
+      int id = 0;
+      // Scene ids are bytes, object ids 16-bit signed values.
+      if (!(scene ? ParseId(argv[i + 1], 0, 255, id) : ParseId(argv[i + 1], -32768, 32767, id))) {
+        std::fprintf(stderr, "obj: %s wants %s, not '%s'\n", arg.c_str(),
+                     scene ? "a scene id (0..255)" : "an object id (-32768..32767)", argv[i + 1]);
+        return 2;
+      }
+      ++i;
+      (scene ? options.sceneId : options.objectId) = id;
+    } else if (arg == "--world") {
+      options.world = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      std::fprintf(stderr, "obj: unknown or incomplete option '%s'\n", arg.c_str());
+      return 2;
+    } else if (options.input.empty()) {
+      options.input = arg;
+    } else {
+      std::fprintf(stderr, "obj: more than one production given\n");
+      return 2;
+    }
+  }
+  if (options.output.empty()) {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+  return 0;
+}
+
+int RunObj(int argc, char** argv) {
+  ObjOptions options;
+  if (const int status = ParseArguments(argc, argv, options); status != 0) return status;
+
+  std::string bytes;
+  const uint8_t* data = productionData.data;
+  size_t size = productionData.size;
+  const std::string source = options.input.empty() ? "the embedded production" : options.input;
+  if (!options.input.empty()) {
+    std::string error;
+    if (!ReadWholeFile(options.input, bytes, error)) {
+      std::fprintf(stderr, "obj: %s\n", error.c_str());
+      return 1;
+    }
+    data = reinterpret_cast<const uint8_t*>(bytes.data());
+    size = bytes.size();
+  }
+
+  // Meshes need the painted pages (the deformer reads them) but no OpenGL context.
+  LoadOptions load;
+  load.uploadTextures = false;
+  Production production;
+  std::string error;
+  if (!LoadProductionData(production, data, size, load, &error)) {
+    std::fprintf(stderr, "obj: %s: %s\n", source.c_str(), error.c_str());
+    return 1;
+  }
+
+  // Scenes are listed last-read first; write them in the order of the production.
+  std::vector<const Scene*> scenes;
+  for (const Scene* scene = production.scenes; scene != nullptr; scene = scene->next) scenes.push_back(scene);
+  std::reverse(scenes.begin(), scenes.end());
+
+  ObjWriter writer;
+  writer.text = "# meshes of " + source + (options.world ? ", scene space\n" : ", object space\n");
+  int written = 0;
+  for (const Scene* scene : scenes) {
+    if (options.sceneId && scene->id != *options.sceneId) continue;
+    for (int i = 0; i < scene->objectCount; ++i) {
+      const SceneObject& object = scene->objects[i];
+      if (options.objectId && object.id != *options.objectId) continue;
+      if (object.vertexCount == 0) continue;  // modifiers and types without a mesh
+      AppendObjObject(writer, object, "scene" + std::to_string(scene->id) + "_object" + std::to_string(object.id),
+                      options.world);
+      ++written;
+    }
+  }
+  // A production without meshes gives an empty file; a selection that finds nothing is a mistake.
+  if (written == 0 && (options.sceneId || options.objectId)) {
+    std::fprintf(stderr, "obj: %s: no object with a mesh matches the selection\n", source.c_str());
+    return 1;
+  }
+  if (!WriteFileAtomically(options.output, writer.text, error)) {
+    std::fprintf(stderr, "obj: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+const CommandRegistration registration({"obj", "write the finished meshes of a production as Wavefront OBJ", RunObj});
+
+}  // namespace
+}  // namespace vantoris::tool
