@@ -1,5 +1,5 @@
 // Whole-file reading and writing with std::string buffers, for commands that work in text. The
-// files are read and written by module_file.h's helpers (atomic replace, one-line reasons).
+// files are read and written by the functions of module_file.h (atomic replace, one-line reasons).
 #pragma once
 
 #include <string>

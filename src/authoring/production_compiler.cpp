@@ -125,7 +125,7 @@ class Compiler {
   const SourceMarks& marks() const { return marks_; }
 
  private:
-  // ----- small helpers -----
+  // ----- conversions -----
 
   template <class Count>
   void EmptyCount(const Node& map, const char* key, Count& out) {
