@@ -4,7 +4,7 @@
 #include <string>
 
 #include "music/score_reader.h"
-#include "output_file.h"
+#include "module_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -36,7 +36,7 @@ int RunCompose(int argc, char** argv) {
     return 1;
   }
   std::string why;
-  if (!WriteFileAtomically(output, std::string(xm.begin(), xm.end()), why)) {
+  if (!WriteFileAtomically(output, xm, &why)) {
     std::fprintf(stderr, "compose: %s\n", why.c_str());
     return 1;
   }

@@ -14,7 +14,7 @@
 #include "data/embedded.h"
 #include "loader/load_production.h"
 #include "mesh/obj_writer.h"
-#include "output_file.h"
+#include "module_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -79,17 +79,17 @@ int RunObj(int argc, char** argv) {
   ObjOptions options;
   if (const int status = ParseArguments(argc, argv, options); status != 0) return status;
 
-  std::string bytes;
+  std::vector<uint8_t> bytes;
   const uint8_t* data = productionData.data;
   size_t size = productionData.size;
   const std::string source = options.input.empty() ? "the embedded production" : options.input;
   if (!options.input.empty()) {
     std::string error;
-    if (!ReadWholeFile(options.input, bytes, error)) {
+    if (!ReadWholeFile(options.input, &bytes, &error)) {
       std::fprintf(stderr, "obj: %s\n", error.c_str());
       return 1;
     }
-    data = reinterpret_cast<const uint8_t*>(bytes.data());
+    data = bytes.data();
     size = bytes.size();
   }
 
@@ -127,7 +127,7 @@ int RunObj(int argc, char** argv) {
     std::fprintf(stderr, "obj: %s: no object with a mesh matches the selection\n", source.c_str());
     return 1;
   }
-  if (!WriteFileAtomically(options.output, writer.text, error)) {
+  if (!WriteFileAtomically(options.output, std::vector<uint8_t>(writer.text.begin(), writer.text.end()), &error)) {
     std::fprintf(stderr, "obj: %s\n", error.c_str());
     return 1;
   }
