@@ -26,7 +26,9 @@ void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 std::vector<uint8_t> WavHeader(int rate, uint32_t dataBytes) {
   std::vector<uint8_t> h;
-  auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<uint8_t>(t[i]));
+  };
   tag("RIFF");
   PutLe(h, 36 + dataBytes, 4);
   tag("WAVE");
