@@ -1,22 +1,15 @@
 // vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR: renders, without
 // a window, the pictures the show draws at the given clock times into DIR/frame_<T>.png.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "data/embedded.h"
-#include "loader/production_check.h"
-#include "platform/headless_display.h"
+#include "headless_show.h"
 #include "platform/png_file.h"
 #include "render/show_frame.h"
-#include "render/show_setup.h"
-#include "texgen/texture_tables.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -100,38 +93,12 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
 int RunFrames(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status;
 
-  std::vector<uint8_t> fileBytes;
-  const uint8_t* blob = productionData.data;
-  size_t blobSize = productionData.size;
-  std::string blobName = "the embedded production";
-  if (!options.production.empty()) {
-    if (!ReadFile(options.production, fileBytes)) {
-      std::fprintf(stderr, "frames: %s: cannot read (%s)\n", options.production.c_str(),
-                   std::strerror(errno));
-      return 1;
-    }
-    blob = fileBytes.data();
-    blobSize = fileBytes.size();
-    blobName = options.production;
-  }
-  std::vector<ProductionDiagnostic> diagnostics;
-  const bool loadable = CheckProduction(blob, blobSize, diagnostics);
-  for (const ProductionDiagnostic& d : diagnostics) {
-    if (!loadable && d.severity != ProductionDiagnostic::kError) continue;
-    std::fprintf(stderr, "frames: %s: %s\n", blobName.c_str(), d.ToString().c_str());
-    if (!loadable) return 1;  // the first error says it
-  }
+  ProductionSource source;
+  if (!LoadProductionSource("frames", options.production, &source)) return 1;
 
   std::error_code ec;
   std::filesystem::create_directories(options.out, ec);
@@ -140,29 +107,20 @@ int RunFrames(int argc, char** argv) {
     return 1;
   }
 
-  std::string error;
-  auto display = HeadlessDisplay::Create(options.size.width, options.size.height, &error);
-  if (!display) {
-    std::fprintf(stderr, "frames: %s\n", error.c_str());
-    return 1;
-  }
-  BuildTextureTables();
-  RenderState state;
-  // Like the show's, the production lives until the process ends.
-  Production& production = *new Production();
-  if (!PrepareShow(state, production, blob, blobSize, options.size, nullptr, &error)) {
-    std::fprintf(stderr, "frames: %s: %s\n", blobName.c_str(), error.c_str());
-    return 1;
-  }
+  HeadlessShow show;
+  if (!PrepareHeadlessShow("frames", source, options.size, &show)) return 1;
+  RenderState& state = *show.state;
+  const Production& production = *show.production;
 
   for (int clockMs : options.times) {
     if (clockMs >= kFrameStepMs) DrawShowFrame(state, production, clockMs - kFrameStepMs);
     DrawShowFrame(state, production, clockMs);
-    std::vector<uint8_t> pixels = display->ReadPixels();
+    std::vector<uint8_t> pixels = show.display->ReadPixels();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
     char name[32];
     std::snprintf(name, sizeof name, "frame_%06d.png", clockMs);
     const std::string path = (std::filesystem::path(options.out) / name).string();
+    std::string error;
     if (!WritePng(path, options.size.width, options.size.height, pixels.data(), &error)) {
       std::fprintf(stderr, "frames: %s\n", error.c_str());
       return 1;

@@ -12,36 +12,14 @@
 #include "module_file.h"
 #include "music/offline_render.h"
 #include "tool_commands.h"
+#include "video/show_run.h"
+#include "video/wav_file.h"
 
 namespace vantoris::tool {
 namespace {
 
-constexpr int kShowEndMs = 89290;                // the show ends when its clock reaches this
 constexpr int64_t kMaxSeconds = 600;             // longest render of a file's order list
 constexpr const char* kUsage = "usage: vantoris-tool wav [MODULE.xm] [--seconds N] [--rate HZ] --out FILE.wav";
-
-void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-std::vector<uint8_t> WavHeader(int rate, uint32_t dataBytes) {
-  std::vector<uint8_t> h;
-  auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
-  tag("RIFF");
-  PutLe(h, 36 + dataBytes, 4);
-  tag("WAVE");
-  tag("fmt ");
-  PutLe(h, 16, 4);
-  PutLe(h, 1, 2);  // PCM
-  PutLe(h, 2, 2);  // stereo
-  PutLe(h, static_cast<uint32_t>(rate), 4);
-  PutLe(h, static_cast<uint32_t>(rate) * 4, 4);
-  PutLe(h, 4, 2);
-  PutLe(h, 16, 2);
-  tag("data");
-  PutLe(h, dataBytes, 4);
-  return h;
-}
 
 bool ParseNumber(const char* text, double low, double high, double* value) {
   char* end = nullptr;
@@ -88,6 +66,17 @@ int RunWav(int argc, char** argv) {
   }
   const std::string name = modulePath.empty() ? std::string("embedded module") : modulePath;
 
+  if (modulePath.empty() && seconds < 0) {
+    // The show's sound for as long as the show runs: as long as its video at the default 60 frames
+    // per second, the last picture's frame included.
+    ShowRun run;
+    if (!RenderShowRun(module.data(), module.size(), kShowVideoFps, static_cast<int>(rate), &run, &error))
+      return Fail(name + ": " + error);
+    if (!WriteWav(outPath, run.sampleRate, run.sound.data(), static_cast<int64_t>(run.sound.size() / 2), &error))
+      return Fail(error);
+    return 0;
+  }
+
   OfflineSongRenderer renderer;
   if (!renderer.Open(module.data(), module.size(), static_cast<int>(rate), &error)) return Fail(name + ": " + error);
 
@@ -98,21 +87,17 @@ int RunWav(int argc, char** argv) {
   if (!out.Open(outPath, &error)) return Fail(error);
   out.Write(WavHeader(sampleRate, 0).data(), 44);  // sizes filled in at the end
 
-  // Rendered a block at a time; the default length is found while rendering: for the embedded
-  // module the show's length by its own clock, for a file one pass of its order list.
+  // Rendered a block at a time; a file's default length is found while rendering: one pass of its
+  // order list.
   const int64_t block = renderer.blockFrames();
   std::vector<int16_t> piece(static_cast<size_t>(block) * 2);
   std::vector<uint8_t> bytes(piece.size() * 2);
   while (renderer.framesHeard() < wanted) {
     int64_t n = std::min<int64_t>(block, wanted - renderer.framesHeard());
     if (seconds < 0) {
-      if (modulePath.empty()) {
-        if (renderer.SongTimeMs() >= kShowEndMs) break;
-      } else {
-        int64_t wrap = renderer.song()->firstWrapFrame;
-        if (wrap >= 0 && renderer.framesHeard() >= wrap) break;
-        if (wrap >= 0) n = std::min<int64_t>(n, wrap - renderer.framesHeard());
-      }
+      int64_t wrap = renderer.song()->firstWrapFrame;
+      if (wrap >= 0 && renderer.framesHeard() >= wrap) break;
+      if (wrap >= 0) n = std::min<int64_t>(n, wrap - renderer.framesHeard());
     }
     renderer.Render(piece.data(), n);
     const void* data = piece.data();
