@@ -2,8 +2,12 @@
 // quadruples the faces, so its cost per resulting face should stay flat from pass to pass.
 //   SubdivisionPass/k:   pass k alone (the k - 1 earlier passes are done untimed)
 //   SubdivideSphere/k:   k passes from the fresh sphere
-// The "per_face" counter is the time divided by the faces of the resulting mesh.
+// The "per_face" counter is the time divided by the faces of the resulting mesh; compare the
+// "_min" rows of SubdivisionPass/1 and /3 to see that the cost grows linearly.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "loader/scene.h"
 #include "math/matrix4.h"
@@ -55,8 +59,21 @@ void SubdivisionPass(benchmark::State& state) {
 
 void SubdivideSphere(benchmark::State& state) { Measure(state, 0, static_cast<int>(state.range(0))); }
 
-BENCHMARK(SubdivisionPass)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SubdivideSphere)->DenseRange(1, 3)->Unit(benchmark::kMicrosecond);
+// The machine may be shared: repeat, and read the minimum as the cost free of interference.
+double Minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+BENCHMARK(SubdivisionPass)
+    ->DenseRange(1, 3)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SubdivideSphere)
+    ->DenseRange(1, 3)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Minimum)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

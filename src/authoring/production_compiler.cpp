@@ -125,7 +125,7 @@ class Compiler {
   const SourceMarks& marks() const { return marks_; }
 
  private:
-  // ----- small helpers -----
+  // ----- conversions -----
 
   template <class Count>
   void EmptyCount(const Node& map, const char* key, Count& out) {
@@ -169,13 +169,10 @@ class Compiler {
   std::optional<int> Coded(const Node& n, const NameTable& table, int high, const char* what) {
     if (n.IsScalar()) {
       if (auto code = table.Code(n.Scalar())) return *code;
-      int64_t v = 0;
-      const std::string& s = n.Scalar();
-      if (!s.empty() && (std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-')) {
+      if (IsNumber(n)) {
         if (auto i = r_.Integer(n, 0, high, what)) return static_cast<int>(*i);
         return std::nullopt;
       }
-      (void)v;
     }
     r_.Error(n, std::string("unknown ") + table.what + " '" + (n.IsScalar() ? n.Scalar() : std::string("?")) +
                     "' (one of " + table.List() + ", or a number 0 to " + std::to_string(high) + ")");

@@ -1,10 +1,10 @@
 #include "loader/production_check.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "loader/format_message.h"
 #include "loader/production_format.h"
 #include "loader/scene.h"
 #include "texgen/texture.h"
@@ -16,17 +16,8 @@ namespace vantoris {
 namespace {
 
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
-std::string Named(const char* label, size_t index, int id) { return Format("%s[%zu] (id %d)", label, index, id); }
+std::string Named(const char* label, size_t index, int id) { return FormatMessage("%s[%zu] (id %d)", label, index, id); }
 
 class Checker {
  public:
@@ -66,28 +57,28 @@ class Checker {
       pageIds_.insert(page.id);
       for (size_t k = 0; k < page.ops.size(); ++k) {
         const TextureOpRecord& op = page.ops[k];
-        const std::string where = Named("texture page", i, page.id) + Format(", operation[%zu]", k);
+        const std::string where = Named("texture page", i, page.id) + FormatMessage(", operation[%zu]", k);
         const uint8_t* b = op.bytes.data();
         switch (b[0]) {
           case kOpCells:
           case kOpColorize:
-            if (b[1] > kMaxLayer) Error(op.offset, where, Format("layer %d is above %d", b[1], kMaxLayer));
-            if (b[2] > kMaxChannel) Error(op.offset, where, Format("channel %d is above %d", b[2], kMaxChannel));
+            if (b[1] > kMaxLayer) Error(op.offset, where, FormatMessage("layer %d is above %d", b[1], kMaxLayer));
+            if (b[2] > kMaxChannel) Error(op.offset, where, FormatMessage("channel %d is above %d", b[2], kMaxChannel));
             break;
           case kOpClear:
-            if (b[1] > kMaxLayer) Error(op.offset, where, Format("layer %d is above %d", b[1], kMaxLayer));
+            if (b[1] > kMaxLayer) Error(op.offset, where, FormatMessage("layer %d is above %d", b[1], kMaxLayer));
             break;
           case kOpText:
-            if (b[1] > kMaxLayer) Error(op.offset, where, Format("layer %d is above %d", b[1], kMaxLayer));
+            if (b[1] > kMaxLayer) Error(op.offset, where, FormatMessage("layer %d is above %d", b[1], kMaxLayer));
             if (b[2] > kMaxFontIndex)
-              Error(op.offset, where, Format("font index %d is above %d", b[2], kMaxFontIndex));
+              Error(op.offset, where, FormatMessage("font index %d is above %d", b[2], kMaxFontIndex));
             if (k > static_cast<size_t>(kMaxTextSlot))
-              Error(op.offset, where, Format("a text operation at position %zu has no text slot (slots 0 to %d)", k,
+              Error(op.offset, where, FormatMessage("a text operation at position %zu has no text slot (slots 0 to %d)", k,
                                              kMaxTextSlot));
             if (b[8] > kMaxTextSlot)
-              Error(op.offset, where, Format("text slot %d is beyond slot %d", b[8], kMaxTextSlot));
+              Error(op.offset, where, FormatMessage("text slot %d is beyond slot %d", b[8], kMaxTextSlot));
             else if (b[8] != k && k <= static_cast<size_t>(kMaxTextSlot))
-              Warn(op.offset, where, Format("draws text slot %d, not its own slot %zu", b[8], k));
+              Warn(op.offset, where, FormatMessage("draws text slot %d, not its own slot %zu", b[8], k));
             break;
           default:
             break;
@@ -101,8 +92,8 @@ class Checker {
       const TextureRecord& t = p_.textures[i];
       const std::string where = Named("texture", i, t.id());
       if (!HasPage(t.pageId()))
-        Error(t.offset, where, Format("names texture page %d, which does not exist", t.pageId()));
-      if (t.layer() > kMaxLayer) Error(t.offset, where, Format("layer %d is above %d", t.layer(), kMaxLayer));
+        Error(t.offset, where, FormatMessage("names texture page %d, which does not exist", t.pageId()));
+      if (t.layer() > kMaxLayer) Error(t.offset, where, FormatMessage("layer %d is above %d", t.layer(), kMaxLayer));
     }
   }
 
@@ -110,12 +101,12 @@ class Checker {
     const SceneRecord& scene = p_.scenes[sceneIndex];
     const std::string where = Named("scene", sceneIndex, scene.id);
     if (scene.id >= kSceneIdLimit)
-      Error(scene.offset, where, Format("scene id %d is not below %d", scene.id, kSceneIdLimit));
+      Error(scene.offset, where, FormatMessage("scene id %d is not below %d", scene.id, kSceneIdLimit));
     if (scene.lights.size() > static_cast<size_t>(kMaxLights)) {
-      Error(scene.lights[kMaxLights].offset, where + Format(", light[%d]", kMaxLights),
-            Format("a scene holds at most %d lights", kMaxLights));
+      Error(scene.lights[kMaxLights].offset, where + FormatMessage(", light[%d]", kMaxLights),
+            FormatMessage("a scene holds at most %d lights", kMaxLights));
     } else if (scene.lights.size() == static_cast<size_t>(kMaxLights)) {
-      Warn(scene.lights[kMaxLights - 1].offset, where + Format(", light[%d]", kMaxLights - 1),
+      Warn(scene.lights[kMaxLights - 1].offset, where + FormatMessage(", light[%d]", kMaxLights - 1),
            "the eighth light fills slot 7, which never takes effect");
     }
     for (size_t i = 0; i < scene.objects.size(); ++i) CheckObject(scene, where, i);
@@ -144,8 +135,8 @@ class Checker {
 
   void CheckKeyTime(uint32_t offset, const std::string& where, size_t k, uint32_t previous, uint32_t time) {
     if (time < previous)
-      Error(offset, where + Format(", key[%zu]", k),
-            Format("key time %u goes back before the previous key's time %u", time, previous));
+      Error(offset, where + FormatMessage(", key[%zu]", k),
+            FormatMessage("key time %u goes back before the previous key's time %u", time, previous));
   }
 
   // Objects are looked up among those read so far, this one included.
@@ -162,34 +153,34 @@ class Checker {
     const size_t seen = index + 1;
     if (IsMeshType(type) && type != kTypeMerge) {
       if ((o.typeFlags & kFlagTextured) && !FindTexture(o.textureId))
-        Warn(o.offset, where, Format("names texture %d, which does not exist; its faces stay untextured", o.textureId));
+        Warn(o.offset, where, FormatMessage("names texture %d, which does not exist; its faces stay untextured", o.textureId));
       if ((o.typeFlags & kFlagTexture2) && !FindTexture(o.texture2Id))
         Warn(o.offset, where,
-             Format("names second texture %d, which does not exist; its faces get none", o.texture2Id));
+             FormatMessage("names second texture %d, which does not exist; its faces get none", o.texture2Id));
     }
     if (type == kTypeSweep) {
       for (int p = 0; p < 2; ++p)
         if (!HasObject(scene, seen, o.params[p]))
           Warn(o.offset, where,
-               Format("names %s object %d, which is not among the objects before it", p == 0 ? "path" : "profile",
+               FormatMessage("names %s object %d, which is not among the objects before it", p == 0 ? "path" : "profile",
                       o.params[p]));
     }
     if (type == kTypeMerge || type == kTypeSubdivide || type == kTypeSubdivideLinear || type == kTypeSmooth) {
       for (int16_t id : o.ids)
         if (!HasObject(scene, seen, id))
-          Warn(o.offset, where, Format("names object %d, which is not among the objects before it", id));
+          Warn(o.offset, where, FormatMessage("names object %d, which is not among the objects before it", id));
     }
     if (type == kTypeDeformer) {
       const TextureRecord* map = FindTexture(o.textureId);
       if (!map) {
-        Warn(o.offset, where, Format("its map texture %d does not exist; the deformer is skipped", o.textureId));
+        Warn(o.offset, where, FormatMessage("its map texture %d does not exist; the deformer is skipped", o.textureId));
       } else if (!HasPage(map->pageId())) {
-        Warn(o.offset, where, Format("its map texture's page %d does not exist; the deformer is skipped", map->pageId()));
+        Warn(o.offset, where, FormatMessage("its map texture's page %d does not exist; the deformer is skipped", map->pageId()));
       }
       for (int16_t id : o.ids)
         if (!HasObject(scene, seen, id))
           Warn(o.offset, where,
-               Format("target object %d is not among the objects before it; the deformer is skipped", id));
+               FormatMessage("target object %d is not among the objects before it; the deformer is skipped", id));
     }
   }
 
@@ -211,7 +202,7 @@ class Checker {
         const ObjectRecord& o = scene.objects[q];
         if (visited[q]) {
           Error(o.offset, sceneWhere + ", " + Named("object", q, o.id),
-                Format("the transform hierarchy reaches this object twice through its parent id %d (duplicate ids "
+                FormatMessage("the transform hierarchy reaches this object twice through its parent id %d (duplicate ids "
                        "or a parent cycle)",
                        o.parentId));
           return;
@@ -224,18 +215,18 @@ class Checker {
       const ObjectRecord& o = scene.objects[i];
       if (o.type() < 100 && !visited[i])
         Warn(o.offset, sceneWhere + ", " + Named("object", i, o.id),
-             Format("its parent chain (parent id %d) does not reach a root; it keeps its rest placement", o.parentId));
+             FormatMessage("its parent chain (parent id %d) does not reach a root; it keeps its rest placement", o.parentId));
     }
   }
 
   void CheckTimeline() {
     for (size_t i = 0; i < p_.timeline.size(); ++i) {
       const TimelineRecord& e = p_.timeline[i];
-      const std::string where = Format("timeline entry[%zu] (kind %d)", i, e.kind);
+      const std::string where = FormatMessage("timeline entry[%zu] (kind %d)", i, e.kind);
       switch (e.kind) {
         case 1:
           if (e.textured && !FindTexture(e.textureId))
-            Warn(e.offset, where, Format("names texture %d, which does not exist; it draws nothing", e.textureId));
+            Warn(e.offset, where, FormatMessage("names texture %d, which does not exist; it draws nothing", e.textureId));
           break;
         case 2: {
           const SceneRecord* scene = nullptr;
@@ -245,7 +236,7 @@ class Checker {
               break;
             }
           if (!scene) {
-            Warn(e.offset, where, Format("names scene %d, which does not exist; it draws nothing", e.sceneId));
+            Warn(e.offset, where, FormatMessage("names scene %d, which does not exist; it draws nothing", e.sceneId));
             break;
           }
           bool camera = false, set = false;
@@ -253,10 +244,10 @@ class Checker {
           for (const AnimSetRecord& a : scene->animSets) set |= a.id == e.animSetId;
           if (!camera)
             Warn(e.offset, where,
-                 Format("names camera path %d, which scene %d does not have; it draws nothing", e.cameraId, e.sceneId));
+                 FormatMessage("names camera path %d, which scene %d does not have; it draws nothing", e.cameraId, e.sceneId));
           if (!set && !scene->animSets.empty())
             Warn(e.offset, where,
-                 Format("names animation set %d, which scene %d does not have; its objects stay at rest", e.animSetId,
+                 FormatMessage("names animation set %d, which scene %d does not have; its objects stay at rest", e.animSetId,
                         e.sceneId));
           break;
         }
@@ -265,7 +256,7 @@ class Checker {
         case 6:
           if (e.textureId >= kCaptureSlotLimit)
             Error(e.offset, where,
-                  Format("capture slot %d is not below %d", e.textureId, kCaptureSlotLimit));
+                  FormatMessage("capture slot %d is not below %d", e.textureId, kCaptureSlotLimit));
           break;
         default:
           break;
@@ -281,7 +272,7 @@ class Checker {
 }  // namespace
 
 std::string ProductionDiagnostic::ToString() const {
-  return Format("%s: %s, at byte offset %zu", severity == kError ? "error" : "warning", message.c_str(), offset);
+  return FormatMessage("%s: %s, at byte offset %zu", severity == kError ? "error" : "warning", message.c_str(), offset);
 }
 
 std::vector<ProductionDiagnostic> CheckProductionRecords(const ProductionRecords& records) {

@@ -9,21 +9,13 @@
 #include <limits>
 
 #include "loader/data_reader.h"
+#include "loader/format_message.h"
 #include "loader/scene.h"
 
 namespace vantoris {
 
 namespace {
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 // Where in the blob an archive is, for messages: "scene[1] (id 4), object[3] (id 12)".
 class RecordPath {
@@ -43,8 +35,8 @@ class RecordPath {
     for (const Frame& f : frames_) {
       if (!text.empty()) text += ", ";
       text += f.label;
-      if (f.index >= 0) text += Format("[%d]", f.index);
-      if (f.id != INT_MIN) text += Format(" (id %d)", f.id);
+      if (f.index >= 0) text += FormatMessage("[%d]", f.index);
+      if (f.id != INT_MIN) text += FormatMessage(" (id %d)", f.id);
     }
     return text.empty() ? "header" : text;
   }
@@ -131,7 +123,7 @@ class WriteArchive : public ArchiveBase {
   template <class Stored>
   void Narrow(int& v, const char* what) {
     if (v < std::numeric_limits<Stored>::min() || v > std::numeric_limits<Stored>::max()) {
-      Fail(Format("%s %d does not fit its %d-bit field", what, v, static_cast<int>(8 * sizeof(Stored))));
+      Fail(FormatMessage("%s %d does not fit its %d-bit field", what, v, static_cast<int>(8 * sizeof(Stored))));
       return;
     }
     Stored s = static_cast<Stored>(v);
@@ -178,19 +170,19 @@ void TransferList(Io& io, std::vector<T>& items, Count& emptyCount, size_t minBy
       return;
     }
     if (static_cast<size_t>(n) * minBytes > io.remaining()) {
-      io.FailAt(countOffset, Format("%s count %d runs past the end of the data", what, static_cast<int>(n)));
+      io.FailAt(countOffset, FormatMessage("%s count %d runs past the end of the data", what, static_cast<int>(n)));
       return;
     }
     items.resize(static_cast<size_t>(n));
   } else {
     if (items.empty()) {
       if (emptyCount >= 1) {
-        io.Fail(Format("an empty %s list cannot be stored with the count %d", what, static_cast<int>(emptyCount)));
+        io.Fail(FormatMessage("an empty %s list cannot be stored with the count %d", what, static_cast<int>(emptyCount)));
         return;
       }
       n = emptyCount;
     } else if (items.size() > static_cast<size_t>(std::numeric_limits<Count>::max())) {
-      io.Fail(Format("%zu %ss do not fit a count of at most %d", items.size(), what,
+      io.Fail(FormatMessage("%zu %ss do not fit a count of at most %d", items.size(), what,
                      static_cast<int>(std::numeric_limits<Count>::max())));
       return;
     } else {
@@ -225,7 +217,7 @@ void TransferTextureOp(Io& io, TextureOpRecord& op) {
   uint8_t length = 0;
   if constexpr (!Io::kReading) {
     if (op.text.size() > 255) {
-      io.Fail(Format("a text of %zu bytes is longer than 255", op.text.size()));
+      io.Fail(FormatMessage("a text of %zu bytes is longer than 255", op.text.size()));
       return;
     }
     length = static_cast<uint8_t>(op.text.size());
@@ -328,7 +320,7 @@ bool SameReal(float a, float b, int realSize) { return StoredFromReal(a, realSiz
 
 template <class Io>
 void CheckUnchanged(Io& io, bool same, const char* what) {
-  if (!same) io.Fail(Format("%s changes but its change-mask bit is clear", what));
+  if (!same) io.Fail(FormatMessage("%s changes but its change-mask bit is clear", what));
 }
 
 template <class Io>
@@ -451,13 +443,13 @@ void TransferAnimSet(Io& io, AnimSetRecord& set, const std::vector<ObjectRecord>
     if (!IsUnanimatedType(o.type())) ++animated;
   if constexpr (Io::kReading) {
     if (animated > io.remaining()) {
-      io.Fail(Format("%zu object tracks run past the end of the data", animated));
+      io.Fail(FormatMessage("%zu object tracks run past the end of the data", animated));
       return;
     }
     set.tracks.resize(animated);
   } else {
     if (set.tracks.size() != animated) {
-      io.Fail(Format("has %zu object tracks but the scene has %zu animated objects", set.tracks.size(), animated));
+      io.Fail(FormatMessage("has %zu object tracks but the scene has %zu animated objects", set.tracks.size(), animated));
       return;
     }
   }
@@ -557,7 +549,7 @@ void TransferProduction(Io& io, ProductionRecords& p) {
   io.Value(p.realSize);
   if (!io.ok()) return;
   if (p.realSize < 1 || p.realSize > 4) {
-    io.FailAt(0, Format("realSize %d is not 1 to 4", p.realSize));
+    io.FailAt(0, FormatMessage("realSize %d is not 1 to 4", p.realSize));
     return;
   }
   io.set_realSize(p.realSize);
@@ -577,7 +569,7 @@ void TransferProduction(Io& io, ProductionRecords& p) {
 
 }  // namespace
 
-std::string ProductionError::ToString() const { return Format("%s, at byte offset %zu", message.c_str(), offset); }
+std::string ProductionError::ToString() const { return FormatMessage("%s, at byte offset %zu", message.c_str(), offset); }
 
 bool IsMeshType(int type) {
   return type == kTypeCube || type == kTypeSphere || (type >= kTypeDodecahedron && type <= kTypeGrid && type != 5) ||
@@ -589,7 +581,7 @@ bool DecodeProduction(const uint8_t* data, size_t size, ProductionRecords& out, 
   ReadArchive io(data, size);
   TransferProduction(io, out);
   if (io.ok() && io.remaining() > 0)
-    io.FailAt(io.offset(), Format("%zu bytes follow the timeline", io.remaining()));
+    io.FailAt(io.offset(), FormatMessage("%zu bytes follow the timeline", io.remaining()));
   if (!io.ok()) {
     if (error) *error = io.error();
     return false;

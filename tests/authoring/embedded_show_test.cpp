@@ -80,6 +80,8 @@ TEST(EmbeddedShow, ScenesCutOnPatternStarts) {
   std::set<int> viewStarts;
   for (const TimelineRecord& e : p.timeline)
     if (e.kind == 2) viewStarts.insert(e.start);
+  // One pass of the order list lasts the timeline's 60210 ms within two rows (about 190 ms).
+  EXPECT_NEAR(clock.passEndMs(), 60210, 190);
   for (int order = 0;; ++order) {
     std::optional<int> ms = clock.TimeAt({order, 0, 0}, nullptr);
     if (!ms) break;

@@ -1,0 +1,25 @@
+// Fuzzes the production source in both directions: any blob that decodes and checks without an
+// error must come back byte for byte through dump and compile, and any text given to the compiler
+// must be reported on, never crash it.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "authoring/production_compiler.h"
+#include "authoring/production_dump.h"
+#include "loader/production_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace vantoris;
+  std::vector<ProductionDiagnostic> diagnostics;
+  ProductionRecords records;
+  if (CheckProduction(data, size, diagnostics, &records)) {
+    CompiledProduction again;
+    if (!CompileProductionSource(DumpProductionSource(records), {}, again)) std::abort();
+    if (again.blob != std::vector<uint8_t>(data, data + size)) std::abort();
+  }
+  CompiledProduction compiled;
+  CompileProductionSource(std::string(reinterpret_cast<const char*>(data), size), {}, compiled);
+  return 0;
+}
