@@ -13,14 +13,14 @@
 namespace vantoris::test {
 namespace {
 
-XmInstrumentSpec OneSampleInstrument(XmSampleSpec sample) {
-  XmInstrumentSpec in;
+XmInstrumentLayout OneSampleInstrument(XmSampleLayout sample) {
+  XmInstrumentLayout in;
   in.samples.push_back(std::move(sample));
   return in;
 }
 
-XmSampleSpec Sample8(std::vector<uint8_t> stored, uint8_t type = 0, uint32_t loopStart = 0, uint32_t loopLength = 0) {
-  XmSampleSpec s;
+XmSampleLayout Sample8(std::vector<uint8_t> stored, uint8_t type = 0, uint32_t loopStart = 0, uint32_t loopLength = 0) {
+  XmSampleLayout s;
   s.length = static_cast<uint32_t>(stored.size());
   s.data = std::move(stored);
   s.type = type;
@@ -30,13 +30,13 @@ XmSampleSpec Sample8(std::vector<uint8_t> stored, uint8_t type = 0, uint32_t loo
 }
 
 TEST(XmLoader, UnpacksPackedAndPlainCells) {
-  XmSpec spec;
-  spec.channels = 2;
-  spec.patterns[0].rows = 2;
+  XmLayout layout;
+  layout.channels = 2;
+  layout.patterns[0].rows = 2;
   // Row 0: packed note + instrument, then a plain cell with note 97 (key-off) and instrument 200.
   // Row 1: an empty packed cell, then a plain cell with a note outside the format (120).
-  spec.patterns[0].packed = {0x83, 0x31, 0x02, 97, 200, 0x20, 0x0C, 0x40, 0x80, 120, 1, 0, 0, 0};
-  LoadedModule m(BuildXm(spec));
+  layout.patterns[0].packed = {0x83, 0x31, 0x02, 97, 200, 0x20, 0x0C, 0x40, 0x80, 120, 1, 0, 0, 0};
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   const auto& cells = m.song->patterns[0].cells;
   ASSERT_EQ(cells.size(), 4u);
@@ -72,9 +72,9 @@ TEST(XmLoader, DecodesEightBitDeltasAndWritesLoopGuards) {
       {"loop starting past the data is off", 1, 7, 2, kLoopOff, 0, 3, 0},
   };
   for (const Case& c : cases) {
-    XmSpec spec;
-    spec.instruments.push_back(OneSampleInstrument(Sample8({0x10, 0xF0, 0x05}, c.type, c.loopStart, c.loopLength)));
-    LoadedModule m(BuildXm(spec));
+    XmLayout layout;
+    layout.instruments.push_back(OneSampleInstrument(Sample8({0x10, 0xF0, 0x05}, c.type, c.loopStart, c.loopLength)));
+    LoadedModule m(BuildXm(layout));
     ASSERT_NE(m.song, nullptr) << c.name << ": " << m.engine.lastError;
     const Sample& s = *m.song->instruments[0].samples[0];
     EXPECT_EQ(s.bits, 16) << c.name;
@@ -91,8 +91,8 @@ TEST(XmLoader, DecodesEightBitDeltasAndWritesLoopGuards) {
 }
 
 TEST(XmLoader, SixteenBitLengthsAreHalvedAndOddBytesSkipped) {
-  XmSpec spec;
-  XmSampleSpec wide;
+  XmLayout layout;
+  XmSampleLayout wide;
   wide.type = 0x10 | 1;
   wide.length = 2000;
   wide.loopStart = 100;
@@ -101,12 +101,12 @@ TEST(XmLoader, SixteenBitLengthsAreHalvedAndOddBytesSkipped) {
   wide.data[0] = 0x34;  // first value 0x1234, then +1 per value
   wide.data[1] = 0x12;
   for (int i = 1; i < 1000; ++i) wide.data[2 * i] = 1;
-  XmSampleSpec odd = Sample8({0x01, 0x00, 0x01, 0x00, 0x7F}, 0x10);  // 5 bytes: 2 values and a stray byte
-  XmSampleSpec after = Sample8({0x05});
-  XmInstrumentSpec in;
+  XmSampleLayout odd = Sample8({0x01, 0x00, 0x01, 0x00, 0x7F}, 0x10);  // 5 bytes: 2 values and a stray byte
+  XmSampleLayout after = Sample8({0x05});
+  XmInstrumentLayout in;
   in.samples = {wide, odd, after};
-  spec.instruments.push_back(in);
-  LoadedModule m(BuildXm(spec));
+  layout.instruments.push_back(in);
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   const Instrument& ins = m.song->instruments[0];
   EXPECT_EQ(ins.samples[0]->length, 1000u);
@@ -121,16 +121,16 @@ TEST(XmLoader, SixteenBitLengthsAreHalvedAndOddBytesSkipped) {
 }
 
 TEST(XmLoader, EnvelopesWithOnePointAreOffAndValuesAreLimited) {
-  XmSpec spec;
-  XmInstrumentSpec single = OneSampleInstrument(Sample8({0}));
+  XmLayout layout;
+  XmInstrumentLayout single = OneSampleInstrument(Sample8({0}));
   single.volumePoints = {{0, 64}};
   single.volumeType = kEnvelopeOn;
-  XmInstrumentSpec loud = OneSampleInstrument(Sample8({0}));
+  XmInstrumentLayout loud = OneSampleInstrument(Sample8({0}));
   loud.volumePoints = {{0, 64}, {10, 500}};
   loud.volumeType = kEnvelopeOn;
   loud.fadeout = 128;
-  spec.instruments = {single, loud};
-  LoadedModule m(BuildXm(spec));
+  layout.instruments = {single, loud};
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   EXPECT_EQ(m.song->instruments[0].volumeType, 0);
   EXPECT_EQ(m.song->instruments[1].volumeType, kEnvelopeOn);
@@ -139,12 +139,12 @@ TEST(XmLoader, EnvelopesWithOnePointAreOffAndValuesAreLimited) {
 }
 
 TEST(XmLoader, PatternsNamedByTheOrderListButMissingGetSixtyFourRows) {
-  XmSpec spec;
-  spec.songLength = 3;
-  spec.orders = {0, 12, 3};
-  spec.patterns.assign(10, XmPatternSpec{});
-  spec.patterns[0].rows = 8;
-  LoadedModule m(BuildXm(spec));
+  XmLayout layout;
+  layout.songLength = 3;
+  layout.orders = {0, 12, 3};
+  layout.patterns.assign(10, XmPatternLayout{});
+  layout.patterns[0].rows = 8;
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   EXPECT_EQ(m.song->usedPatternCount, 13);
   EXPECT_EQ(m.song->patternCount, 13);
@@ -156,20 +156,20 @@ TEST(XmLoader, PatternsNamedByTheOrderListButMissingGetSixtyFourRows) {
 }
 
 TEST(XmLoader, HonoursPatternHeaderLengthsOtherThanNine) {
-  XmSpec spec;
-  spec.channels = 1;
-  spec.patterns[0].rows = 1;
-  spec.patterns[0].headerLength = 13;
-  spec.patterns[0].packed = {0x81, 0x31};
-  LoadedModule m(BuildXm(spec));
+  XmLayout layout;
+  layout.channels = 1;
+  layout.patterns[0].rows = 1;
+  layout.patterns[0].headerLength = 13;
+  layout.patterns[0].packed = {0x81, 0x31};
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   EXPECT_EQ(m.song->patterns[0].cells[0].note, 0x31);
 }
 
 TEST(XmLoader, RestartPositionBeyondTheSongStartsOver) {
-  XmSpec spec;
-  spec.restart = 5;
-  LoadedModule m(BuildXm(spec));
+  XmLayout layout;
+  layout.restart = 5;
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   EXPECT_EQ(m.song->restartPosition, 0);
 }
@@ -177,39 +177,39 @@ TEST(XmLoader, RestartPositionBeyondTheSongStartsOver) {
 TEST(XmLoader, RefusesModulesOutsideTheLimitsWithOneReason) {
   struct Case {
     const char* name;
-    void (*damage)(XmSpec&, std::vector<uint8_t>&);
+    void (*damage)(XmLayout&, std::vector<uint8_t>&);
     const char* reasonPart;
   };
   const Case cases[] = {
-      {"signature", [](XmSpec&, std::vector<uint8_t>& b) { if (!b.empty()) b[0] = 'X'; }, "signature"},
-      {"33 channels", [](XmSpec& s, std::vector<uint8_t>&) { s.channels = 33; }, "33 channels"},
-      {"129 instruments", [](XmSpec& s, std::vector<uint8_t>&) { s.instrumentCountOverride = 129; }, "129 instruments"},
+      {"signature", [](XmLayout&, std::vector<uint8_t>& b) { if (!b.empty()) b[0] = 'X'; }, "signature"},
+      {"33 channels", [](XmLayout& s, std::vector<uint8_t>&) { s.channels = 33; }, "33 channels"},
+      {"129 instruments", [](XmLayout& s, std::vector<uint8_t>&) { s.instrumentCountOverride = 129; }, "129 instruments"},
       {"17 samples",
-       [](XmSpec& s, std::vector<uint8_t>&) {
-         XmInstrumentSpec in;
-         in.samples.assign(17, XmSampleSpec{});
+       [](XmLayout& s, std::vector<uint8_t>&) {
+         XmInstrumentLayout in;
+         in.samples.assign(17, XmSampleLayout{});
          s.instruments = {in};
        },
        "17 samples"},
       {"instrument header past the end",
-       [](XmSpec& s, std::vector<uint8_t>&) {
-         XmInstrumentSpec in = OneSampleInstrument(XmSampleSpec{});
+       [](XmLayout& s, std::vector<uint8_t>&) {
+         XmInstrumentLayout in = OneSampleInstrument(XmSampleLayout{});
          in.headerSizeOverride = 0x7FFFFF00;
          s.instruments = {in};
        },
        "points past the end"},
-      {"pattern header past the end", [](XmSpec& s, std::vector<uint8_t>&) { s.patterns[0].headerLength = 0x80000000u; },
+      {"pattern header past the end", [](XmLayout& s, std::vector<uint8_t>&) { s.patterns[0].headerLength = 0x80000000u; },
        "points past the end"},
-      {"too many rows", [](XmSpec& s, std::vector<uint8_t>&) { s.patterns[0].rows = 257; }, "257 rows"},
-      {"empty order list", [](XmSpec& s, std::vector<uint8_t>&) { s.songLength = 0; }, "order list"},
-      {"cut inside the header", [](XmSpec&, std::vector<uint8_t>& b) { if (!b.empty()) b.resize(70); }, "ends inside"},
+      {"too many rows", [](XmLayout& s, std::vector<uint8_t>&) { s.patterns[0].rows = 257; }, "257 rows"},
+      {"empty order list", [](XmLayout& s, std::vector<uint8_t>&) { s.songLength = 0; }, "order list"},
+      {"cut inside the header", [](XmLayout&, std::vector<uint8_t>& b) { if (!b.empty()) b.resize(70); }, "ends inside"},
   };
   for (const Case& c : cases) {
-    XmSpec spec;
+    XmLayout layout;
     std::vector<uint8_t> none;
-    c.damage(spec, none);
-    std::vector<uint8_t> bytes = BuildXm(spec);
-    c.damage(spec, bytes);
+    c.damage(layout, none);
+    std::vector<uint8_t> bytes = BuildXm(layout);
+    c.damage(layout, bytes);
     LoadedModule m(bytes);
     EXPECT_EQ(m.song, nullptr) << c.name;
     EXPECT_NE(m.engine.lastError.find(c.reasonPart), std::string::npos) << c.name << ": " << m.engine.lastError;
@@ -218,10 +218,10 @@ TEST(XmLoader, RefusesModulesOutsideTheLimitsWithOneReason) {
 }
 
 TEST(XmLoader, AFileCutInsideSampleDataKeepsWhatIsThere) {
-  XmSpec spec;
+  XmLayout layout;
   std::vector<uint8_t> data(100, 1);
-  spec.instruments.push_back(OneSampleInstrument(Sample8(data, 1, 10, 80)));
-  std::vector<uint8_t> bytes = BuildXm(spec);
+  layout.instruments.push_back(OneSampleInstrument(Sample8(data, 1, 10, 80)));
+  std::vector<uint8_t> bytes = BuildXm(layout);
   bytes.resize(bytes.size() - 60);  // 40 sample bytes remain
   LoadedModule m(bytes);
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
@@ -233,10 +233,10 @@ TEST(XmLoader, AFileCutInsideSampleDataKeepsWhatIsThere) {
 }
 
 TEST(XmLoader, TrailingInstrumentsMissingFromTheFileAreEmpty) {
-  XmSpec spec;
-  spec.instruments.push_back(OneSampleInstrument(Sample8({1, 2, 3})));
-  spec.instrumentCountOverride = 3;
-  LoadedModule m(BuildXm(spec));
+  XmLayout layout;
+  layout.instruments.push_back(OneSampleInstrument(Sample8({1, 2, 3})));
+  layout.instrumentCountOverride = 3;
+  LoadedModule m(BuildXm(layout));
   ASSERT_NE(m.song, nullptr) << m.engine.lastError;
   EXPECT_EQ(m.song->instruments[2].sampleCount, 0);
   EXPECT_EQ(m.song->instruments[2].samples[0], &m.song->emptySample);

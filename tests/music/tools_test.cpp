@@ -38,13 +38,13 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 std::vector<uint8_t> SmallModule() {
-  XmSpec spec;
-  spec.channels = 1;
-  spec.patterns[0].rows = 4;
-  spec.patterns[0].packed = FullCell(49, 1, 0, 0, 0);
-  spec.patterns[0].packed.insert(spec.patterns[0].packed.end(), {0x80, 0x80, 0x80});
-  XmInstrumentSpec in;
-  XmSampleSpec s;
+  XmLayout layout;
+  layout.channels = 1;
+  layout.patterns[0].rows = 4;
+  layout.patterns[0].packed = FullCell(49, 1, 0, 0, 0);
+  layout.patterns[0].packed.insert(layout.patterns[0].packed.end(), {0x80, 0x80, 0x80});
+  XmInstrumentLayout in;
+  XmSampleLayout s;
   std::vector<int8_t> square;
   for (int i = 0; i < 64; ++i) square.push_back(i < 32 ? 100 : -100);
   s.data = DeltaEncode8(square);
@@ -52,8 +52,8 @@ std::vector<uint8_t> SmallModule() {
   s.type = 1;
   s.loopLength = 64;
   in.samples = {s};
-  spec.instruments = {in};
-  return BuildXm(spec);
+  layout.instruments = {in};
+  return BuildXm(layout);
 }
 
 TEST(WavCommand, RendersTheRequestedLength) {

@@ -17,7 +17,7 @@ void PutText(std::vector<uint8_t>& out, const char* text, size_t size) {
 
 }  // namespace
 
-std::vector<uint8_t> BuildXm(const XmSpec& spec) {
+std::vector<uint8_t> BuildXm(const XmLayout& layout) {
   std::vector<uint8_t> out;
   PutText(out, "Extended Module: ", 17);
   PutText(out, "test", 20);
@@ -25,16 +25,16 @@ std::vector<uint8_t> BuildXm(const XmSpec& spec) {
   PutText(out, "builder", 20);
   Put(out, 0x0104, 2);
   Put(out, 276, 4);
-  Put(out, spec.songLength, 2);
-  Put(out, spec.restart, 2);
-  Put(out, spec.channels, 2);
-  Put(out, spec.filePatternsOverride >= 0 ? spec.filePatternsOverride : spec.patterns.size(), 2);
-  Put(out, spec.instrumentCountOverride >= 0 ? spec.instrumentCountOverride : spec.instruments.size(), 2);
-  Put(out, spec.flags, 2);
-  Put(out, spec.speed, 2);
-  Put(out, spec.bpm, 2);
-  for (int i = 0; i < 256; ++i) out.push_back(i < static_cast<int>(spec.orders.size()) ? spec.orders[i] : 0);
-  for (const XmPatternSpec& p : spec.patterns) {
+  Put(out, layout.songLength, 2);
+  Put(out, layout.restart, 2);
+  Put(out, layout.channels, 2);
+  Put(out, layout.filePatternsOverride >= 0 ? layout.filePatternsOverride : layout.patterns.size(), 2);
+  Put(out, layout.instrumentCountOverride >= 0 ? layout.instrumentCountOverride : layout.instruments.size(), 2);
+  Put(out, layout.flags, 2);
+  Put(out, layout.speed, 2);
+  Put(out, layout.bpm, 2);
+  for (int i = 0; i < 256; ++i) out.push_back(i < static_cast<int>(layout.orders.size()) ? layout.orders[i] : 0);
+  for (const XmPatternLayout& p : layout.patterns) {
     Put(out, p.headerLength, 4);
     out.push_back(0);
     Put(out, p.rows, 2);
@@ -42,7 +42,7 @@ std::vector<uint8_t> BuildXm(const XmSpec& spec) {
     for (uint32_t i = 9; i < p.headerLength && i < 64; ++i) out.push_back(0xEE);  // extra header bytes to skip
     out.insert(out.end(), p.packed.begin(), p.packed.end());
   }
-  for (const XmInstrumentSpec& in : spec.instruments) {
+  for (const XmInstrumentLayout& in : layout.instruments) {
     bool hasSamples = !in.samples.empty();
     uint32_t size = hasSamples ? 263 : 29;
     Put(out, in.headerSizeOverride >= 0 ? static_cast<uint32_t>(in.headerSizeOverride) : size, 4);
@@ -75,7 +75,7 @@ std::vector<uint8_t> BuildXm(const XmSpec& spec) {
       Put(out, in.fadeout, 2);
       Put(out, 0, 2);
       for (size_t i = 243; i < size; ++i) out.push_back(0);  // reserved bytes up to the header size
-      for (const XmSampleSpec& s : in.samples) {
+      for (const XmSampleLayout& s : in.samples) {
         Put(out, s.length, 4);
         Put(out, s.loopStart, 4);
         Put(out, s.loopLength, 4);
@@ -87,7 +87,7 @@ std::vector<uint8_t> BuildXm(const XmSpec& spec) {
         out.push_back(0);
         PutText(out, "sample", 22);
       }
-      for (const XmSampleSpec& s : in.samples) out.insert(out.end(), s.data.begin(), s.data.end());
+      for (const XmSampleLayout& s : in.samples) out.insert(out.end(), s.data.begin(), s.data.end());
     }
   }
   return out;

@@ -10,7 +10,7 @@
 
 namespace vantoris::test {
 
-struct XmSampleSpec {
+struct XmSampleLayout {
   uint32_t length = 0;      // as stored: bytes
   uint32_t loopStart = 0;   // bytes
   uint32_t loopLength = 0;  // bytes
@@ -22,8 +22,8 @@ struct XmSampleSpec {
   std::vector<uint8_t> data;  // stored bytes (delta-encoded), written after all headers
 };
 
-struct XmInstrumentSpec {
-  std::vector<XmSampleSpec> samples;
+struct XmInstrumentLayout {
+  std::vector<XmSampleLayout> samples;
   uint8_t sampleMap[96] = {};
   std::vector<EnvelopePoint> volumePoints;
   uint8_t volumeType = 0;
@@ -33,13 +33,13 @@ struct XmInstrumentSpec {
   int64_t headerSizeOverride = -1;  // stored header size, when a test wants a wrong one
 };
 
-struct XmPatternSpec {
+struct XmPatternLayout {
   uint16_t rows = 64;
   std::vector<uint8_t> packed;  // the packed cell bytes as stored
   uint32_t headerLength = 9;
 };
 
-struct XmSpec {
+struct XmLayout {
   uint16_t songLength = 1;
   uint16_t restart = 0;
   uint16_t channels = 4;
@@ -49,11 +49,11 @@ struct XmSpec {
   uint16_t speed = 6;
   uint16_t bpm = 125;
   std::vector<uint8_t> orders = {0};
-  std::vector<XmPatternSpec> patterns = {XmPatternSpec{}};
-  std::vector<XmInstrumentSpec> instruments;
+  std::vector<XmPatternLayout> patterns = {XmPatternLayout{}};
+  std::vector<XmInstrumentLayout> instruments;
 };
 
-std::vector<uint8_t> BuildXm(const XmSpec& spec);
+std::vector<uint8_t> BuildXm(const XmLayout& layout);
 
 // Packed bytes of one full cell (all five fields present).
 std::vector<uint8_t> FullCell(uint8_t note, uint8_t instrument, uint8_t volume, uint8_t effect, uint8_t param);
