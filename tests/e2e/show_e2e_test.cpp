@@ -92,6 +92,16 @@ class ShowOnXTest : public testing::Test {
     return 0;
   }
 
+  // What the show said when no window appeared (it may have ended early).
+  std::string WhyNoWindow() {
+    if (!show) return "the show could not be started";
+    const ChildResult result = show->Wait(seconds(2));
+    std::ostringstream why;
+    why << "no window appeared; the show " << (result.timedOut ? "was still running" : "ended")
+        << " (status " << result.exitStatus << "): " << result.errors;
+    return why.str();
+  }
+
   static void PressEscape(unsigned long window) {
     RunCommand("timeout 5 xdotool key --window " + std::to_string(window) + " Escape");
   }
@@ -101,7 +111,7 @@ class ShowOnXTest : public testing::Test {
 
 TEST_F(ShowOnXTest, WindowedM2HasAn800x600ClientAreaShowingTheClearedFrameAndEscapeEndsIt) {
   const unsigned long window = StartShow({"-windowed", "-m2"});
-  ASSERT_NE(window, 0u) << "no window appeared";
+  ASSERT_NE(window, 0u) << WhyNoWindow();
   // Early in the run the window shows either the cleared frame or the loading bar over it.
   WindowPicture picture;
   std::string error;
@@ -118,7 +128,7 @@ TEST_F(ShowOnXTest, WindowedM2HasAn800x600ClientAreaShowingTheClearedFrameAndEsc
 
 TEST_F(ShowOnXTest, ClosingTheWindowEndsTheShow) {
   const unsigned long window = StartShow({"-windowed", "-m0"});
-  ASSERT_NE(window, 0u) << "no window appeared";
+  ASSERT_NE(window, 0u) << WhyNoWindow();
   WindowPicture picture;
   std::string error;
   ASSERT_TRUE(CaptureWindow(window, &picture, &error)) << error;
@@ -134,7 +144,7 @@ TEST_F(ShowOnXTest, ClosingTheWindowEndsTheShow) {
 // on Escape like the windowed show.
 TEST_F(ShowOnXTest, FullScreenRunsAndEscapeEndsIt) {
   const unsigned long window = StartShow({"-m3"});
-  ASSERT_NE(window, 0u) << "no window appeared";
+  ASSERT_NE(window, 0u) << WhyNoWindow();
   std::this_thread::sleep_for(milliseconds(200));
   PressEscape(window);
   const ChildResult result = show->Wait(seconds(3));
