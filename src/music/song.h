@@ -55,6 +55,10 @@ struct Sample {
   uint8_t bits = 0;
   uint8_t loopMode = 0;
   int8_t relativeNote = 0;
+  // A short forward loop repeated loopRunTurns times, then guard values (PrepareLoopRun, mixer.h);
+  // empty for other samples. The mixer plays from it inside the loop: the same values, fewer passes.
+  std::vector<int16_t> loopRun;
+  uint32_t loopRunTurns = 0;
 };
 
 // Envelope type bits.

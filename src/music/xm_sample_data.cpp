@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "music/mixer.h"
 #include "music/song.h"
 
 namespace vantoris {
@@ -90,6 +91,7 @@ void DecodeSampleData(Sample& s, const SampleEncoding& e, const uint8_t* raw, si
   const uint32_t end = s.loopStart + s.loopLength;
   if (s.loopMode == kLoopPingPong) s.data[end] = s.data[end - 1];
   else if (s.loopMode == kLoopForward) s.data[end] = s.data[s.loopStart];
+  PrepareLoopRun(s);
 }
 
 }  // namespace vantoris
