@@ -138,12 +138,9 @@ void MixVoice(Voice& v, const MixSettings& settings, float* dest, int frames) {
     if (distance <= 0) {
       count = 0;
       boundary = true;
-    } else {
-      int64_t g = (distance + step - 1) / step;
-      if (g <= count) {
-        count = static_cast<int>(g);
-        boundary = true;
-      }
+    } else if (static_cast<unsigned __int128>(distance) <= static_cast<unsigned __int128>(step) * count) {
+      count = static_cast<int>(distance / step + (distance % step != 0));  // divided only when in reach
+      boundary = true;
     }
 
     int passCount = count;
