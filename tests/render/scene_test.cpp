@@ -378,6 +378,23 @@ TEST_F(SceneViewTest, DisabledSceneAnimationKeepsTheLastDrawingMatrices) {
   EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 4, 1e-4);
 }
 
+// A view's animation and camera tracks run over their own time ranges: here the animation runs
+// backwards while the camera runs forwards, so a swap of the two ranges shows in both.
+TEST_F(SceneViewTest, CameraAndAnimationFollowTheirOwnTrackTimes) {
+  Scene& scene = MakeScene();
+  SceneObject& red = scene.objects[0];
+  world.AddMovingAnim(red, 0, {0, 0, 0}, {0, 4, 0}, {0, 0, 1}, 0, 0);  // y from 0 to 4 over 0..1000
+  camera->tracks[0] = world.MakeTrack({{0, 0}, {1000, 8}});             // eye x from 0 to 8
+  TimelineEntry& entry = AddView(scene);
+  entry.animTimeFrom = 1000;
+  entry.animTimeTo = 0;
+  entry.cameraTimeFrom = 200;
+  entry.cameraTimeTo = 600;
+  DrawAt(25);  // a quarter through the window: animation time 750, camera time 300
+  EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 3, 1e-4);
+  EXPECT_NEAR(camera->eye[0], 2.4f, 1e-4);
+}
+
 TEST_F(SceneViewTest, CameraWithoutKeysUsesThePreviousViewsCamera) {
   Scene& scene = MakeScene();
   AnimNode* keyed = camera;
