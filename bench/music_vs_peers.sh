@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${BENCH_SECONDS:-600}
-tool="$PWD/$build/vantoris-tool"
+case "$build" in /*) tool="$build/vantoris-tool" ;; *) tool="$PWD/$build/vantoris-tool" ;; esac
 songs=../shared/modules/songs
 [ -x "$tool" ] || { echo "bench: $tool is not built" >&2; exit 1; }
 [ -d "$songs" ] || { echo "bench: $songs is absent" >&2; exit 1; }
