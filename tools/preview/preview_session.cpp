@@ -63,7 +63,8 @@ class Session {
   int Run();
 
  private:
-  bool StartUp();
+  // 0 when ready to play, else the exit status (the reason has been printed).
+  int StartUp();
   bool StartClock(int* clockMs);
   void Loop();
   void HandleKey(TransportKey key);
@@ -110,7 +111,7 @@ void Session::Status(const char* format, ...) {
   pendingStatus_.push_back(line);
 }
 
-bool Session::StartUp() {
+int Session::StartUp() {
   BuildTextureTables();
   DisplayRequest request;
   request.caption = kCaption;
@@ -121,7 +122,7 @@ bool Session::StartUp() {
   display_ = SdlDisplay::Create(request, &error);
   if (!display_) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return false;
+    return 1;
   }
   glEnable(GL_DEPTH_TEST);
   shell_.screenWidth = options_.width;
@@ -146,19 +147,19 @@ bool Session::StartUp() {
   if (!PrepareShow(render_, *production_, build.blob.data(), build.blob.size(),
                    ShowSize{options_.width, options_.height}, progress, &error)) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return false;
+    return 1;
   }
   if (shell_.quitRequested || shell_.keyDown[27]) quit_ = true;
 
   int clockMs = 0;
-  if (!StartClock(&clockMs)) return false;
+  if (!StartClock(&clockMs)) return 2;  // a position the music does not have: a bad argument
   std::string note;
   std::unique_ptr<AudioDevice> device = OpenAudioDevice(kSampleRate, &note);
   if (!note.empty()) std::fprintf(stderr, "%s%s; playing on without sound\n", kPrefix, note.c_str());
   music_ = std::make_unique<PreviewMusic>(std::move(device), kSampleRate);
   if (!music_->Play(song_->module, clockMs, &error)) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return false;
+    return 1;
   }
   Status("at %s", Where(clockMs).c_str());
 
@@ -169,12 +170,12 @@ bool Session::StartUp() {
         [this](const std::vector<std::string>& changed, Clock::time_point at) { worker_->Request(changed, at); });
     if (!watcher_->Start(&error)) {
       std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-      return false;
+      return 1;
     }
     watcher_->SetFiles(watched);
   }
   if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();
-  return true;
+  return 0;
 }
 
 bool Session::StartClock(int* clockMs) {
@@ -367,7 +368,7 @@ void Session::Loop() {
 }
 
 int Session::Run() {
-  if (!StartUp()) return 1;
+  if (const int status = StartUp()) return status;
   Loop();
   display_->RestoreDesktop();
   return 0;
