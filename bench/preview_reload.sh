@@ -3,7 +3,7 @@
 # on screen: once for edits of the show's own production source, once for edits of its score (a
 # music change recomposes the module, rebuilds its clock, recompiles the production against it,
 # and plays the new song from the same clock). Each file is saved a few times with a one-line
-# change; for each save the script prints the preview's own figure (first file event to the
+# change; for the saves (sorted) the script prints the preview's own figure (first file event to the
 # swapped frame, from --status) and the time the script saw from its write to that status line.
 #   bench/preview_reload.sh [BUILD_DIR] [SAVES]   (default build, 5; needs an X display or xvfb-run)
 set -euo pipefail
@@ -26,7 +26,9 @@ cleanup() {
 trap cleanup EXIT
 cp src/data/show.yaml src/data/music.score "$work"/
 mkfifo "$work/keys"
-"$tool" preview "$work/show.yaml" --score "$work/music.score" --status --keys <"$work/keys" >"$work/status" 2>"$work/errors" &
+# From the climax on: a music change plays the new song again from its start up to the clock, so a
+# late place is the dearer case.
+"$tool" preview "$work/show.yaml" --score "$work/music.score" --at 8:0 --status --keys <"$work/keys" >"$work/status" 2>"$work/errors" &
 preview_pid=$!
 exec 3>"$work/keys"
 
