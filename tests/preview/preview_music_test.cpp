@@ -74,6 +74,22 @@ TEST_F(PreviewMusicTest, TheSoundAtASeekTargetIsThePlainRenderThere) {
   }
 }
 
+TEST_F(PreviewMusicTest, ASongMadeReadyAheadIsThePlainRenderToo) {
+  // As a loop does: its start made ready while the song plays elsewhere, then gone back to twice.
+  music->SeekTo(40000);
+  music->PrepareAhead(36189);
+  const PlainRender plain = RenderFrom(module, 36189);
+  plainSamples = plain.frames.size();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    music->SeekTo(36189);
+    EXPECT_EQ(music->ClockMs(), plain.clockMs);
+    EXPECT_TRUE(Heard() == plain.frames);
+    music->SeekTo(37000);
+    music->PrepareAhead(36189);
+  }
+}
+
 TEST_F(PreviewMusicTest, PauseHoldsTheClockAndResumeGoesOnFromIt) {
   music->SeekTo(12063);
   const int playing = music->ClockMs();

@@ -353,8 +353,11 @@ void Session::Loop() {
     if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
 
     int clockMs = music_->ClockMs();
+    const bool looping = loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_;
+    // The loop's start is kept ready, so going back to it is one switch.
+    if (looping) music_->PrepareAhead(*loopStart_);
     if (!music_->paused()) {
-      if (loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_ && clockMs >= *loopEnd_) {
+      if (looping && clockMs >= *loopEnd_) {
         Seek(*loopStart_);
         clockMs = music_->ClockMs();
       } else if (clockMs >= kShowEndMs) {
