@@ -15,6 +15,7 @@
 #include "authoring/music_clock.h"
 #include "child_process.h"
 #include "data/embedded.h"
+#include "music/score_reader.h"
 #include "support/test_paths.h"
 #include "x_window.h"
 
@@ -324,6 +325,35 @@ TEST_F(PreviewOnXTest, BracketsLoopAStretchUntilBackslashClearsIt) {
   ASSERT_TRUE(NextStatus("loop cleared")) << WhyNot();
   for (const std::string& line : StatusAfterQuiet(milliseconds(1500)))
     EXPECT_NE(line.rfind("at ", 0), 0u) << "the loop still runs: " << line;
+}
+
+TEST_F(PreviewOnXTest, ASavedScoreSwapsTheMusicAndItsPositionsIn) {
+  const std::string show = dir + "/show.yaml", score = dir + "/music.score";
+  WriteText(show, ShowWithMarker("[255, 0, 0]"));
+  std::string music = ReadText(SourceDir() + "/src/data/music.score");
+  WriteText(score, music);
+  ASSERT_TRUE(Start({show, "--score", score, "--at", "1:0"})) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+
+  // Twice the tempo (the song sets it with an effect on its first row): rows come twice as fast,
+  // and the compiler's positions move with them.
+  const size_t tempo = music.find("F7E");
+  ASSERT_NE(tempo, std::string::npos);
+  music.replace(tempo, 3, "FFC");
+  WriteText(score, music);
+  ASSERT_TRUE(NextStatus("reloaded 1 in ")) << WhyNot();
+  std::vector<uint8_t> module;
+  ScoreError error;
+  ASSERT_TRUE(ComposeScoreFile(score, module, error)) << error.Text();
+  MusicClock clock;
+  std::string why;
+  ASSERT_TRUE(clock.Build(module.data(), module.size(), &why)) << why;
+  Key("home");
+  Key("right");
+  EXPECT_TRUE(NextStatus("at 0 ms 0:0+0")) << WhyNot();
+  EXPECT_EQ(NextStatus("at "), "at " + std::to_string(*clock.TimeAt({0, 1, 0}, nullptr)) + " ms 0:1+0");
+  EXPECT_LT(*clock.TimeAt({0, 1, 0}, nullptr), 60) << "the tempo change did not reach the module";
 }
 
 TEST(PreviewCommandTest, HelpUsageErrorsAndNoDisplay) {
