@@ -13,6 +13,7 @@
 #include "loader/load_production.h"
 #include "platform/sdl_display.h"
 #include "platform/sdl_event_source.h"
+#include "platform/virtual_keys.h"
 #include "preview/file_watcher.h"
 #include "preview/overlay.h"
 #include "preview/transport_keys.h"
@@ -149,7 +150,7 @@ int Session::StartUp() {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
     return 1;
   }
-  if (shell_.quitRequested || shell_.keyDown[27]) quit_ = true;
+  if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape]) quit_ = true;  // during loading
 
   int clockMs = 0;
   if (!StartClock(&clockMs)) return 2;  // a position the music does not have: a bad argument
