@@ -1,4 +1,4 @@
-#include "preview/preview_session.h"
+#include "preview/live_preview.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -52,10 +52,10 @@ int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-class Session {
+class LivePreview {
  public:
-  explicit Session(const PreviewOptions& options) : options_(options) {}
-  ~Session() {
+  explicit LivePreview(const PreviewOptions& options) : options_(options) {}
+  ~LivePreview() {
     watcher_.reset();
     worker_.reset();
     if (production_) ReleaseProductionNames(*production_);
@@ -102,7 +102,7 @@ class Session {
   double frameMs_ = 0;
 };
 
-void Session::Status(const char* format, ...) {
+void LivePreview::Status(const char* format, ...) {
   if (!options_.status) return;
   char line[512];
   va_list args;
@@ -112,7 +112,7 @@ void Session::Status(const char* format, ...) {
   pendingStatus_.push_back(line);
 }
 
-int Session::StartUp() {
+int LivePreview::StartUp() {
   BuildTextureTables();
   DisplayRequest request;
   request.caption = kCaption;
@@ -179,7 +179,7 @@ int Session::StartUp() {
   return 0;
 }
 
-bool Session::StartClock(int* clockMs) {
+bool LivePreview::StartClock(int* clockMs) {
   const std::string& at = options_.at;
   if (at.empty()) return true;
   MusicPosition position;
@@ -197,14 +197,14 @@ bool Session::StartClock(int* clockMs) {
   return true;
 }
 
-void Session::Seek(int clockMs) {
+void LivePreview::Seek(int clockMs) {
   clockMs = std::clamp(clockMs, 0, kShowEndMs - 1);
   music_->SeekTo(clockMs);
   warmUp_ = true;
   Status("at %s", Where(clockMs).c_str());
 }
 
-void Session::HandleKey(TransportKey key) {
+void LivePreview::HandleKey(TransportKey key) {
   const int clockMs = music_->ClockMs();
   const MusicMap& map = song_->map;
   switch (key) {
@@ -243,7 +243,7 @@ void Session::HandleKey(TransportKey key) {
   }
 }
 
-void Session::ApplyBuild(BuildWorker::Result result) {
+void LivePreview::ApplyBuild(BuildWorker::Result result) {
   PreviewBuild& build = result.build;
   if (watcher_) watcher_->SetFiles(build.filesRead);
   ++reloads_;
@@ -291,7 +291,7 @@ void Session::ApplyBuild(BuildWorker::Result result) {
   warmUp_ = true;
 }
 
-void Session::DrawFrame(int clockMs) {
+void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
   if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, *production_, clockMs - kFrameSleepMs);
   warmUp_ = false;
@@ -316,7 +316,7 @@ void Session::DrawFrame(int clockMs) {
   overlay_.Draw(options_.width, options_.height, content_);
 }
 
-void Session::Present() {
+void LivePreview::Present() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
   display_->SwapBuffers();
   if (reloadStarted_) {
@@ -330,7 +330,7 @@ void Session::Present() {
   }
 }
 
-void Session::Loop() {
+void LivePreview::Loop() {
   while (!quit_) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -371,7 +371,7 @@ void Session::Loop() {
   }
 }
 
-int Session::Run() {
+int LivePreview::Run() {
   if (const int status = StartUp()) return status;
   Loop();
   display_->RestoreDesktop();
@@ -381,8 +381,8 @@ int Session::Run() {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options) {
-  Session session(options);
-  return session.Run();
+  LivePreview preview(options);
+  return preview.Run();
 }
 
 }  // namespace vantoris::preview
