@@ -6,6 +6,7 @@
 
 #include "loader/build_context.h"
 #include "loader/data_reader.h"
+#include "loader/production_format.h"
 #include "texgen/texture_ops.h"
 #include "texgen/textures.h"
 
@@ -178,14 +179,9 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
                         std::string* error) {
   ReleaseProduction(production);
   ProductionRecords records;
-  std::vector<ProductionDiagnostic> local;
-  std::vector<ProductionDiagnostic>& diagnostics = options.diagnostics ? *options.diagnostics : local;
-  if (!CheckProduction(data, size, diagnostics, &records)) {
-    for (const ProductionDiagnostic& d : diagnostics) {
-      if (d.severity != ProductionDiagnostic::kError) continue;
-      if (error) *error = d.message + ", at byte offset " + std::to_string(d.offset);
-      break;
-    }
+  ProductionError decodeError;
+  if (!DecodeProduction(data, size, records, &decodeError)) {
+    if (error) *error = decodeError.ToString();
     return false;
   }
   return BuildProduction(production, records, options, error);
