@@ -100,15 +100,21 @@ TEST(Player, TonePortamentoSlidesWithoutRetriggering) {
   EXPECT_EQ(f.channel(0).period, 4608 - 64) << "0x10 * 4 per tick reaches the target in one tick";
 }
 
-TEST(Player, ANoteWithoutInstrumentKeepsTheVolumeButResetsPanning) {
+// A note without an instrument number keeps the channel's volume and panning; an instrument
+// number without a note resets both to the playing sample's defaults.
+TEST(Player, OnlyAnInstrumentNumberResetsVolumeAndPanning) {
   SongFixture f;
   f.Set(0, 0, C4, 1, 0x30, kSetPanning, 0x20);
   f.Set(1, 0, C4, 0, 0, 0, 0);
+  f.Set(2, 0, 0, 1, 0, 0, 0);
+  f.Tick(6);
+  EXPECT_EQ(f.channel(0).volume, 0x20);
+  EXPECT_EQ(f.channel(0).panning, 0x20);
   f.Tick(6);
   EXPECT_EQ(f.channel(0).volume, 0x20);
   EXPECT_EQ(f.channel(0).panning, 0x20);
   f.Tick();
-  EXPECT_EQ(f.channel(0).volume, 0x20);
+  EXPECT_EQ(f.channel(0).volume, 64);
   EXPECT_EQ(f.channel(0).panning, 128);
 }
 
@@ -253,7 +259,8 @@ TEST(Effects, VolumeColumnSlides) {
     uint8_t volume;
     int expected;
   };
-  for (Case c : {Case{0x65, 64 - 25}, Case{0x85, 64 - 5}, Case{0x73, 64}, Case{0x30, 0x20}}) {
+  // 6x and 7x slide on the later ticks only (4 at speed 5), 8x and 9x once on the first.
+  for (Case c : {Case{0x65, 64 - 20}, Case{0x85, 64 - 5}, Case{0x73, 64}, Case{0x30, 0x20}}) {
     SongFixture f(1, 4, 5);
     f.Set(0, 0, C4, 1, c.volume, 0, 0);
     f.Tick(5);
@@ -296,14 +303,18 @@ TEST(Effects, MultiRetriggerEveryThirdTick) {
   EXPECT_EQ(g.channel(0).voice, voice);
 }
 
-TEST(Effects, SpeedZeroMakesEveryTickARow) {
+TEST(Effects, SpeedZeroEndsTheSong) {
   SongFixture f(1, 8);
-  f.Set(0, 0, 0, 0, 0, kSetSpeed, 0);
+  f.Set(0, 0, C4, 1, 0, 0, 0);
+  f.Set(1, 0, 0, 0, 0, kSetSpeed, 0);
+  f.Tick(6);
+  ASSERT_NE(f.channel(0).voice->sample, nullptr);
   f.Tick();
-  f.Tick();
-  EXPECT_EQ(f.song.row, 1);
-  f.Tick();
-  EXPECT_EQ(f.song.row, 2);
+  EXPECT_TRUE(f.song.halted);
+  EXPECT_GE(f.song.firstWrapFrame, 0) << "a render of the song ends here";
+  EXPECT_EQ(f.channel(0).voice->sample, nullptr) << "every voice falls silent";
+  f.Tick(20);
+  EXPECT_EQ(f.song.row, 1) << "no later row plays";
 }
 
 TEST(Effects, VibratoSineTable) {
