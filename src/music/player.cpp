@@ -79,7 +79,8 @@ void ProcessTickChannel(MusicEngine& engine, Song& song, Channel& c, const Patte
 }  // namespace
 
 void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell, bool effectsToo) {
-  const bool tonePorta = IsTonePortamento(cell);
+  // A delayed note is always triggered, whatever portamento its cell holds.
+  const bool tonePorta = effectsToo && IsTonePortamento(cell);
   const bool keyOffEffect = cell.effect == kKeyOffEffect && cell.param == 0;
   if (cell.instrument) c.instrument = static_cast<uint8_t>(cell.instrument - 1);
 
