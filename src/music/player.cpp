@@ -108,6 +108,8 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
       TriggerInstrument(c);
     }
   } else if (cell.instrument) {
+    // The new instrument's envelopes and fadeout apply at once; its sample waits for a note.
+    c.playingInstrument = SelectInstrument(song, c).instrument;
     ResetVolumes(c);
     TriggerInstrument(c);
   }

@@ -132,10 +132,9 @@ Row Measure1(const std::string& dir, const fs::path& source) {
     row.failure = "openmpt123 wrote no sound";
     return row;
   }
-  char seconds[32];
-  std::snprintf(seconds, sizeof seconds, "%.6f", reference.frames / 44100.0);
-  if (std::system(("'" + ToolPath() + "' wav '" + module + "' --seconds " + seconds + " --out '" + ours +
-                   "' >/dev/null 2>&1").c_str()) != 0) {
+  // Both renders end where the song first goes back to a position it has played (openmpt123
+  // then adds a short tail of silence); the comparison covers the shorter one.
+  if (std::system(("'" + ToolPath() + "' wav '" + module + "' --out '" + ours + "' >/dev/null 2>&1").c_str()) != 0) {
     row.failure = "vantoris-tool wav failed";
     return row;
   }
