@@ -36,10 +36,6 @@ void VolumeSlide(Channel& c) {
   else SetVolume(c, std::max(c.volume - y, 0));
 }
 
-// The tick within the row as the effects count it: a pattern delay (EEx) repeats the row's
-// ticks, so each repeat counts from 0 again.
-int EffectTick(const Song& song) { return song.speed > 0 ? song.tick % song.speed : song.tick; }
-
 int SineMagnitude(int8_t position) {
   return static_cast<int>(std::fabs(std::sin(2 * position * kWaveAngle) * 256.0));
 }
@@ -154,7 +150,8 @@ void ExtendedFirstTick(EffectContext& ctx) {
 
 void ExtendedLaterTick(EffectContext& ctx) {
   Channel& c = ctx.channel;
-  int tick = EffectTick(ctx.song);
+  // The ticks of a row lengthened by a pattern delay count on through all of it.
+  int tick = ctx.song.tick;
   int y = ctx.cell.param & 15;
   switch (ctx.cell.param >> 4) {
     case 0x9:
@@ -168,9 +165,11 @@ void ExtendedLaterTick(EffectContext& ctx) {
       break;
     case 0xD:
       if (tick == y) {
-        // The delayed cell plays now; without a note it starts the playing note again.
-        PlayCell(ctx.engine, ctx.song, c, ctx.cell, /*effectsToo=*/false);
-        if (ctx.cell.note == 0) RetriggerNote(ctx.song, c);
+        // The delayed cell plays now; without a note it plays the channel's last note again
+        // (with the cell's instrument, when it names one).
+        PatternCell cell = ctx.cell;
+        if (cell.note == 0 && c.playingSample) cell.note = static_cast<uint8_t>(c.note + 1);
+        PlayCell(ctx.engine, ctx.song, c, cell, /*effectsToo=*/false);
       }
       break;
     default: break;
@@ -328,7 +327,7 @@ void LaterTickEffect(EffectContext& ctx) {
   switch (ctx.cell.effect) {
     case kArpeggio: {
       if (!param) break;
-      int phase = EffectTick(song) % 3;
+      int phase = song.tick % 3;
       int n = phase == 0 ? 0 : phase == 1 ? (param >> 4) : (param & 15);
       if (song.LinearFrequencies()) {
         c.periodDelta = n * 64;
@@ -395,7 +394,7 @@ void LaterTickEffect(EffectContext& ctx) {
       RetriggerNote(song, c);
       break;
     case kKeyOffEffect:
-      if (EffectTick(song) == param) KeyOff(c);
+      if (song.tick == param) KeyOff(c);
       break;
     case kTremor: Tremor(c); break;
     default: break;
