@@ -68,12 +68,13 @@ void RetriggerVolume(Channel& c) {
   SetVolume(c, ClampVolume(v));
 }
 
-// L: moves an envelope to tick `param`.
-void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param) {
+// L: moves an envelope to tick `param`. A position on a point starts the segment after it, so
+// a loop ending at that point is not taken; on the sustain point (key still down) it holds there.
+void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param, bool keyDown) {
   int count = std::min<int>(shape.pointCount, kEnvelopePoints - 1);
   if (count < 1) return;
   int j = 0;
-  while (j < count && param > shape.points[j + 1].x) ++j;
+  while (j < count && param >= shape.points[j + 1].x) ++j;
   if (j >= count - 1) {
     e.value = shape.points[count - 1].y;
     e.done = 1;
@@ -81,6 +82,13 @@ void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param
   }
   e.done = 0;
   e.tick = param;
+  if (keyDown && (shape.type & kEnvelopeSustain) && j == shape.sustain && param == shape.points[j].x) {
+    e.point = j;  // the next step finds the sustain point and holds
+    e.deltaFixed = 0;
+    e.valueFixed = int32_t{shape.points[j].y} * 65536;
+    e.value = shape.points[j].y;
+    return;
+  }
   e.deltaFixed = EnvelopeSlope(shape.points[j], shape.points[j + 1]);
   e.point = j + 1;
   e.valueFixed = int32_t{shape.points[j].y} * 65536 + (param - shape.points[j].x) * e.deltaFixed;
@@ -88,11 +96,11 @@ void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param
 }
 
 void SetEnvelopePositions(Channel& c, const Instrument& in, int param) {
-  if (in.volumeType & kEnvelopeOn) SetEnvelopePosition(c.volumeEnvelope, VolumeEnvelopeOf(in), param);
+  if (in.volumeType & kEnvelopeOn) SetEnvelopePosition(c.volumeEnvelope, VolumeEnvelopeOf(in), param, !c.keyOff);
   // FastTracker 2 moves the panning envelope too, but only when the volume envelope has its
   // sustain point switched on; files written for it rely on that.
   if ((in.panningType & kEnvelopeOn) && (in.volumeType & kEnvelopeSustain))
-    SetEnvelopePosition(c.panningEnvelope, PanningEnvelopeOf(in), param);
+    SetEnvelopePosition(c.panningEnvelope, PanningEnvelopeOf(in), param, !c.keyOff);
 }
 
 void ExtendedFirstTick(EffectContext& ctx) {
