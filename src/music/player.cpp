@@ -158,6 +158,9 @@ void ResetVolumes(Channel& c) {
     c.panning = c.playingSample->panning;
   }
   c.volumeDelta = 0;
+  // The tremor starts its count again with every instrument number, a key-off's too.
+  c.tremorCount = 0;
+  c.tremorSounding = 0;
   c.updateFlags |= kVolumeChanged | kPanningChanged;
 }
 
