@@ -88,6 +88,8 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
     // K00 acts on the first tick as a key-off in place of the cell's note.
     KeyOff(c);
     if (cell.instrument) ResetVolumes(c);
+    // A delayed key-off with an instrument number restarts the instrument after releasing it.
+    if (cell.instrument && !effectsToo) TriggerInstrument(c);
   } else if (tonePorta) {
     // The note only sets the slide's target, in the playing sample's tuning.
     if (IsRealNote(cell.note)) {
@@ -100,6 +102,13 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
       ResetVolumes(c);
       TriggerInstrument(c);
     }
+  } else if (IsRealNote(cell.note) && cell.instrument && SelectInstrument(song, c).instrument->sampleCount == 0) {
+    // A note of an instrument without samples (or past the last one): the playing sample goes
+    // on, silenced. (A note mapped to an empty slot of a real instrument stops the sound.)
+    c.note = static_cast<uint8_t>(cell.note - 1);
+    c.volume = 0;
+    c.volumeDelta = 0;
+    c.updateFlags |= kVolumeChanged;
   } else if (IsRealNote(cell.note)) {
     c.note = static_cast<uint8_t>(cell.note - 1);
     TriggerNote(song, c, cell);
