@@ -112,10 +112,9 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
   } else if (IsRealNote(cell.note)) {
     c.note = static_cast<uint8_t>(cell.note - 1);
     TriggerNote(song, c, cell);
-    if (cell.instrument) {
-      ResetVolumes(c);
-      TriggerInstrument(c);
-    }
+    if (cell.instrument) ResetVolumes(c);
+    // A delayed note restarts the envelopes even without an instrument number.
+    if (cell.instrument || !effectsToo) TriggerInstrument(c);
   } else if (cell.instrument) {
     // The new instrument's envelopes and fadeout apply at once; its sample waits for a note.
     c.playingInstrument = SelectInstrument(song, c).instrument;
