@@ -86,9 +86,11 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
 
   if (keyOffEffect || cell.note == kKeyOffNote) {
     // K00 acts on the first tick as a key-off in place of the cell's note.
+    // A delayed key-off starts the fadeout again from full volume.
+    if (!effectsToo) c.fadeVolume = 65536;
     KeyOff(c);
     if (cell.instrument) ResetVolumes(c);
-    // A delayed key-off with an instrument number restarts the instrument after releasing it.
+    // With an instrument number it restarts the instrument after releasing it.
     if (cell.instrument && !effectsToo) TriggerInstrument(c);
   } else if (tonePorta) {
     // The note only sets the slide's target, in the playing sample's tuning.
