@@ -136,7 +136,7 @@ void ExtendedFirstTick(EffectContext& ctx) {
     case 0x9:
       // E90 starts the note again on the first tick, note or not.
       if (y == 0) {
-        RetriggerNote(song, c);
+        RetriggerNote(c);
         TriggerInstrument(c);
       }
       break;
@@ -164,7 +164,7 @@ void ExtendedLaterTick(EffectContext& ctx) {
   switch (ctx.cell.param >> 4) {
     case 0x9:
       if (y && tick % y == 0) {
-        RetriggerNote(ctx.song, c);
+        RetriggerNote(c);
         TriggerInstrument(c);
       }
       break;
@@ -399,7 +399,7 @@ void LaterTickEffect(EffectContext& ctx) {
       if (c.retrigVolumeMode) RetriggerVolume(c);
       if (ctx.cell.volume >= 0x10 && ctx.cell.volume <= 0x50) SetVolume(c, ctx.cell.volume - 16);
       else if ((ctx.cell.volume >> 4) == 0xC) SetPanning(c, (ctx.cell.volume & 15) * 16);
-      RetriggerNote(song, c);
+      RetriggerNote(c);
       break;
     case kKeyOffEffect:
       if (song.tick == param) KeyOff(c);

@@ -155,11 +155,10 @@ void TriggerNote(Song& song, Channel& c, const PatternCell& cell) {
   c.updateFlags |= kTrigger | kFrequencyChanged;
 }
 
-void RetriggerNote(Song& song, Channel& c) {
+void RetriggerNote(Channel& c) {
   if (!c.playingSample) return;
   c.period = c.notePeriod;
   c.updateFlags |= kTrigger | kFrequencyChanged;
-  (void)song;
 }
 
 void ResetVolumes(Channel& c) {

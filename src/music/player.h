@@ -33,7 +33,7 @@ Selection SelectInstrument(Song& song, const Channel& channel);
 void PlayCell(MusicEngine& engine, Song& song, Channel& channel, const PatternCell& cell, bool effectsToo);
 void TriggerNote(Song& song, Channel& channel, const PatternCell& cell);
 // Starts the playing note's sample again from its start, at the note's pitch.
-void RetriggerNote(Song& song, Channel& channel);
+void RetriggerNote(Channel& channel);
 void ResetVolumes(Channel& channel);
 void TriggerInstrument(Channel& channel);
 void KeyOff(Channel& channel);
