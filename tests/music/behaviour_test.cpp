@@ -109,7 +109,7 @@ WavFigures ReadWav(const std::string& path) {
       for (size_t i = 0; i < n; ++i) {
         int16_t v;
         std::memcpy(&v, data + 2 * i, 2);
-        sum += double{v} * v;
+        sum += static_cast<double>(v) * v;
       }
       figures.frames = static_cast<int64_t>(n / 2);
       figures.levelDb = 20 * std::log10(std::sqrt(sum / std::max<size_t>(n, 1)) / 32768.0 + 1e-12);
