@@ -82,6 +82,10 @@ void CloseSoundOutput(MusicEngine& engine) {
 }
 
 bool PlaySong(MusicEngine& engine, Song* song, bool startThread) {
+  return PlaySongFrom(engine, song, 0, startThread);
+}
+
+bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool startThread) {
   if (!song) return false;
   SoundOutput& out = engine.output;
   if (!out.device) return false;
@@ -105,10 +109,13 @@ bool PlaySong(MusicEngine& engine, Song* song, bool startThread) {
   auto address = reinterpret_cast<uintptr_t>(out.mixRingStorage.get());
   out.mixRing = out.mixRingStorage.get() + ((kMixAlignment - address % kMixAlignment) % kMixAlignment) / sizeof(float);
 
-  out.fillBlock = 0;
+  // The blocks before the one that reaches `songTimeMs` are mixed into the first block's place and
+  // dropped; that block then stays first, and the rest of the ring follows it.
   do {
+    out.fillBlock = 0;
     FillBlock(engine);
-  } while (out.fillBlock != 0);
+  } while (out.blockRecords[0].timeMs.load(std::memory_order_relaxed) < songTimeMs);
+  while (out.fillBlock != 0) FillBlock(engine);
   out.playBlock.store(0, std::memory_order_relaxed);
   out.blocksPlayed.store(0, std::memory_order_relaxed);
 
