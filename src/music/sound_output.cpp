@@ -115,6 +115,10 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
     out.fillBlock = 0;
     FillBlock(engine);
   } while (out.blockRecords[0].timeMs.load(std::memory_order_relaxed) < songTimeMs);
+  // The block kept first is the first one the device plays.
+  out.heardHistory[0].timeMs.store(out.blockRecords[0].timeMs.load(std::memory_order_relaxed),
+                                   std::memory_order_relaxed);
+  out.blocksMixed = 1;
   while (out.fillBlock != 0) FillBlock(engine);
   out.playBlock.store(0, std::memory_order_relaxed);
   out.blocksPlayed.store(0, std::memory_order_relaxed);
