@@ -16,6 +16,18 @@ bool IsInvisibleDriver(const char* driver) {
   return false;
 }
 
+// Why no display could be had, naming the display the environment asked for.
+std::string NoDisplayReason() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+  if (!hasX11 && !hasWayland) return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  std::string named;
+  if (hasX11) named = std::string("X display ") + x11;
+  if (hasWayland) named += std::string(hasX11 ? " or the " : "") + "Wayland display " + wayland;
+  return "cannot open a window: cannot open the " + named;
+}
+
 enum class WindowKind { kWindowed, kFullScreenMode, kFullScreenDesktop };
 
 bool DisplayHasMode(int width, int height) {
@@ -58,14 +70,14 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     QuietStderr quiet;
     initResult = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  if (initResult != 0) return fail("cannot open a window: no display");
+  if (initResult != 0) return fail(NoDisplayReason());
   // Without a display SDL falls back to drivers that show nothing; the show would then play unseen.
   // Those run only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requestedDriver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (!requestedDriver || !*requestedDriver) && IsInvisibleDriver(driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (error) *error = "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)";
+    if (error) *error = NoDisplayReason();
     return nullptr;
   }
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
