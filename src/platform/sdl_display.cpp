@@ -5,6 +5,7 @@
 
 #include "platform/offscreen_target.h"
 #include "platform/quiet_stderr.h"
+#include "platform/x11_window.h"
 
 namespace vantoris {
 
@@ -54,6 +55,21 @@ void SetContextAttributes(int depthBits) {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
+}
+
+// The size the window really has: on X11 as the server says (see x11_window.h), elsewhere SDL's.
+void RealDrawableSize(SDL_Window* window, int* width, int* height) {
+  if (!X11WindowSize(window, width, height)) SDL_GL_GetDrawableSize(window, width, height);
+}
+
+// Without a window manager nobody carries out a full-screen request: the window is placed over
+// its screen here, as a window manager would.
+void CoverScreenWithoutWindowManager(SDL_Window* window) {
+  if (X11HasWindowManager(window)) return;
+  SDL_Rect bounds;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+  X11CoverScreen(window, bounds.x, bounds.y, bounds.w, bounds.h);
 }
 
 }  // namespace
@@ -135,8 +151,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
   }
   if (request.fullScreen) {
     SDL_ShowCursor(SDL_DISABLE);
+    CoverScreenWithoutWindowManager(display->window_);
     int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(display->window_, &drawableWidth, &drawableHeight);
+    RealDrawableSize(display->window_, &drawableWidth, &drawableHeight);
     bool sizeDiffers = drawableWidth != request.width || drawableHeight != request.height;
     // A desktop window may not have been given the desktop's size yet; the desktop decides.
     SDL_DisplayMode desktop;
@@ -168,8 +185,9 @@ SdlDisplay::~SdlDisplay() {
 
 void SdlDisplay::SwapBuffers() {
   if (offscreen_) {
+    // The window's real size, asked each frame: a window manager may still be resizing it.
     int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+    RealDrawableSize(window_, &drawableWidth, &drawableHeight);
     offscreen_->PresentTo(drawableWidth, drawableHeight);
   }
   SDL_GL_SwapWindow(window_);
