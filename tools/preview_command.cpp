@@ -8,7 +8,7 @@
 #include <string>
 
 #include "authoring/music_clock.h"
-#include "preview/preview_session.h"
+#include "preview/live_preview.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {

@@ -88,7 +88,7 @@ void FileWatcher::Note(const std::string& path, FileState state, Clock::time_poi
   }
   if (pending_.empty()) firstEvent_ = now;
   Pending& entry = pending_[path];
-  // A file modified after it was closed is being written again.
+  // The latest event decides: a file modified after it was closed is being written again.
   entry.state = state;
   entry.last = now;
 }
@@ -125,11 +125,9 @@ FileWatcher::Clock::time_point FileWatcher::DueTime() const {
     const int waitMs = entry.state == FileState::kWritten ? times_.settleMs
                        : entry.state == FileState::kOpen  ? times_.openWaitMs
                                                           : times_.goneWaitMs;
-    due = std::max(due, entry.last + std::chrono::milliseconds(waitMs));
+    // The whole burst is reported together, once every file in it has settled.
+    due = std::max(due, entry.last + std::chrono::milliseconds(std::max(waitMs, times_.settleMs)));
   }
-  // Everything waits for the last write to settle, whatever else is pending.
-  for (const auto& [path, entry] : pending_)
-    due = std::max(due, entry.last + std::chrono::milliseconds(times_.settleMs));
   return due;
 }
 

@@ -60,7 +60,7 @@ class FileWatcher {
   int wake_[2] = {-1, -1};
   std::thread thread_;
 
-  std::mutex mutex_;  // guards files_ and foldersWanted_ against SetFiles
+  std::mutex mutex_;  // guards files_ and foldersChanged_ against SetFiles
   std::set<std::string> files_;        // absolute paths
   bool foldersChanged_ = false;
   std::map<int, std::string> folders_;  // watch descriptor -> folder (thread only)

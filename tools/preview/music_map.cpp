@@ -8,13 +8,17 @@ std::string FormatPosition(int order, int row, int tick) {
   return std::to_string(order) + ":" + std::to_string(row) + "+" + std::to_string(tick);
 }
 
-bool MusicMap::Build(const uint8_t* module, size_t size, int untilMs, std::string* error) {
+bool MusicMap::Build(const uint8_t* module, size_t size, int untilMs, MusicClock* clock, std::string* error) {
+  constexpr int kLongestPassMs = 30 * 60 * 1000;
   std::vector<PlayedTick> ticks;
+  bool restarted = false;
   auto keep = [&](const PlayedTick& tick) {
     ticks.push_back(tick);
-    return true;
+    restarted = restarted || tick.restarted;
+    return !restarted || tick.timeMs < untilMs;
   };
-  if (!PlaySongTicks(module, size, untilMs, keep, error)) return false;
+  if (!PlaySongTicks(module, size, kLongestPassMs, keep, error)) return false;
+  if (clock) clock->Build(ticks);
   ticks_ = std::move(ticks);
   rowStarts_.clear();
   orderStarts_.clear();

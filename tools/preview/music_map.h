@@ -14,8 +14,10 @@ namespace vantoris::preview {
 
 class MusicMap {
  public:
-  // Plays the module offline up to `untilMs` of song time. False with the reason when refused.
-  bool Build(const uint8_t* module, size_t size, int untilMs, std::string* error);
+  // Plays the module offline up to `untilMs` of song time, and on to the end of its first pass
+  // when that is later. `clock` (when given) receives the production compiler's positions from the
+  // same play. False with the reason when the module is refused.
+  bool Build(const uint8_t* module, size_t size, int untilMs, MusicClock* clock, std::string* error);
 
   // The tick playing at `clockMs`: the last one that starts at or before it.
   PlayedTick TickAt(int clockMs) const;

@@ -1,6 +1,7 @@
 #include "preview/preview_music.h"
 
 #include <algorithm>
+#include <future>
 
 #include "music/music.h"
 #include "preview/device_link.h"
@@ -20,13 +21,30 @@ struct PreviewMusic::Playing {
   }
 };
 
+struct PreviewMusic::Ahead {
+  ModuleBytes module;
+  int clockMs = 0;
+  std::future<std::unique_ptr<Playing>> ready;
+};
+
 PreviewMusic::PreviewMusic(std::unique_ptr<AudioDevice> device, int sampleRate)
     : device_(std::move(device)), sampleRate_(sampleRate) {}
 
 PreviewMusic::~PreviewMusic() {
+  ahead_.reset();  // waits for a song being made ready
   if (playing_) StopSong(playing_->engine, playing_->song);
   playing_.reset();
   device_->Stop();
+}
+
+void PreviewMusic::PrepareAhead(int clockMs) {
+  if (!module_ || (ahead_ && ahead_->module == module_ && ahead_->clockMs == clockMs)) return;
+  ahead_ = std::make_unique<Ahead>();
+  ahead_->module = module_;
+  ahead_->clockMs = clockMs;
+  // Preparing touches only the new song's own engine and its unattached link.
+  ahead_->ready = std::async(std::launch::async,
+                             [this, module = module_, clockMs] { return Prepare(module, clockMs, nullptr); });
 }
 
 std::unique_ptr<PreviewMusic::Playing> PreviewMusic::Prepare(const ModuleBytes& module, int clockMs,
@@ -96,7 +114,13 @@ void PreviewMusic::Resume() {
 
 void PreviewMusic::SeekTo(int clockMs) {
   heldClockMs_ = clockMs;
-  if (!paused_ && module_) SwitchTo(Prepare(module_, clockMs, nullptr));
+  if (paused_ || !module_) return;
+  if (ahead_ && ahead_->module == module_ && ahead_->clockMs == clockMs) {
+    std::unique_ptr<Playing> ready = ahead_->ready.get();
+    ahead_.reset();
+    if (ready) return SwitchTo(std::move(ready));
+  }
+  SwitchTo(Prepare(module_, clockMs, nullptr));
 }
 
 }  // namespace vantoris::preview

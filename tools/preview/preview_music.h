@@ -33,6 +33,9 @@ class PreviewMusic {
   void Resume();
   // Moves to `clockMs`: playing goes on from there, a paused song is held there.
   void SeekTo(int clockMs);
+  // Makes the song ready at `clockMs` on another thread, so that a later SeekTo there (a loop
+  // going back to its start) switches at once instead of playing up to it first.
+  void PrepareAhead(int clockMs);
 
   const AudioDevice& device() const { return *device_; }
 
@@ -45,6 +48,8 @@ class PreviewMusic {
   int sampleRate_;
   ModuleBytes module_;
   std::unique_ptr<Playing> playing_;
+  struct Ahead;
+  std::unique_ptr<Ahead> ahead_;
   bool paused_ = false;
   int heldClockMs_ = 0;
 };

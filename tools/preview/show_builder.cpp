@@ -46,8 +46,7 @@ bool BuildSong(const PreviewInputs& inputs, PreviewSong& song, std::vector<std::
   }
   std::string why;
   const std::string name = inputs.music.empty() ? "the embedded module" : inputs.music;
-  if (!song.clock.Build(bytes->data(), bytes->size(), &why) ||
-      !song.map.Build(bytes->data(), bytes->size(), kMapLengthMs, &why)) {
+  if (!song.map.Build(bytes->data(), bytes->size(), kMapLengthMs, &song.clock, &why)) {
     message = name + ": " + why;
     return false;
   }

@@ -49,6 +49,8 @@ class MusicClock {
   // Plays the module offline and records the time of every tick of its first pass through the
   // order list. False, with the reason, when the module cannot be loaded.
   bool Build(const uint8_t* module, size_t size, std::string* error);
+  // The same from ticks in playing order, as PlaySongTicks gives them.
+  void Build(const std::vector<PlayedTick>& ticks);
   // For tests and tools: one row's tick times, added by hand.
   void AddRow(int order, int row, std::vector<int> tickTimes);
   void SetPassEnd(int ms) { passEndMs_ = ms; }

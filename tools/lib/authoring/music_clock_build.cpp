@@ -64,37 +64,44 @@ bool PlaySongTicks(const uint8_t* module, size_t size, int limitMs,
 }
 
 bool MusicClock::Build(const uint8_t* module, size_t size, std::string* error) {
+  std::vector<PlayedTick> ticks;
+  const bool played = PlaySongTicks(
+      module, size, kLongestSongMs,
+      [&](const PlayedTick& tick) {
+        ticks.push_back(tick);
+        return !tick.restarted;
+      },
+      error);
+  Build(ticks);
+  return played;
+}
+
+void MusicClock::Build(const std::vector<PlayedTick>& ticks) {
   rows_.clear();
   passEndMs_ = 0;
   std::set<std::pair<int, int>> seen;
   std::pair<int, int> row{-1, -1};
-  std::vector<int> ticks;
+  std::vector<int> rowTicks;
   bool recording = false;
   auto finishRow = [&] {
-    if (recording) AddRow(row.first, row.second, ticks);
-    ticks.clear();
+    if (recording) AddRow(row.first, row.second, rowTicks);
+    rowTicks.clear();
     recording = false;
   };
-  const bool played = PlaySongTicks(
-      module, size, kLongestSongMs,
-      [&](const PlayedTick& tick) {
-        if (tick.restarted) {
-          finishRow();
-          SetPassEnd(tick.timeMs);
-          return false;
-        }
-        if (tick.tick == 0) {
-          finishRow();
-          row = {tick.order, tick.row};
-          // A row played again (a pattern loop) keeps the times of its first visit.
-          recording = seen.insert(row).second;
-        }
-        if (recording) ticks.push_back(tick.timeMs);
-        return true;
-      },
-      error);
+  for (const PlayedTick& tick : ticks) {
+    if (tick.restarted) {
+      SetPassEnd(tick.timeMs);
+      break;
+    }
+    if (tick.tick == 0) {
+      finishRow();
+      row = {tick.order, tick.row};
+      // A row played again (a pattern loop) keeps the times of its first visit.
+      recording = seen.insert(row).second;
+    }
+    if (recording) rowTicks.push_back(tick.timeMs);
+  }
   finishRow();
-  return played;
 }
 
 }  // namespace vantoris

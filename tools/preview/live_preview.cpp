@@ -1,4 +1,4 @@
-#include "preview/preview_session.h"
+#include "preview/live_preview.h"
 
 #include <GL/gl.h>
 #include <SDL.h>
@@ -13,6 +13,7 @@
 #include "loader/load_production.h"
 #include "platform/sdl_display.h"
 #include "platform/sdl_event_source.h"
+#include "platform/virtual_keys.h"
 #include "preview/file_watcher.h"
 #include "preview/overlay.h"
 #include "preview/transport_keys.h"
@@ -51,10 +52,10 @@ int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-class Session {
+class LivePreview {
  public:
-  explicit Session(const PreviewOptions& options) : options_(options) {}
-  ~Session() {
+  explicit LivePreview(const PreviewOptions& options) : options_(options) {}
+  ~LivePreview() {
     watcher_.reset();
     worker_.reset();
     if (production_) ReleaseProductionNames(*production_);
@@ -63,7 +64,8 @@ class Session {
   int Run();
 
  private:
-  bool StartUp();
+  // 0 when ready to play, else the exit status (the reason has been printed).
+  int StartUp();
   bool StartClock(int* clockMs);
   void Loop();
   void HandleKey(TransportKey key);
@@ -100,7 +102,7 @@ class Session {
   double frameMs_ = 0;
 };
 
-void Session::Status(const char* format, ...) {
+void LivePreview::Status(const char* format, ...) {
   if (!options_.status) return;
   char line[512];
   va_list args;
@@ -110,7 +112,7 @@ void Session::Status(const char* format, ...) {
   pendingStatus_.push_back(line);
 }
 
-bool Session::StartUp() {
+int LivePreview::StartUp() {
   BuildTextureTables();
   DisplayRequest request;
   request.caption = kCaption;
@@ -121,7 +123,7 @@ bool Session::StartUp() {
   display_ = SdlDisplay::Create(request, &error);
   if (!display_) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return false;
+    return 1;
   }
   glEnable(GL_DEPTH_TEST);
   shell_.screenWidth = options_.width;
@@ -146,19 +148,19 @@ bool Session::StartUp() {
   if (!PrepareShow(render_, *production_, build.blob.data(), build.blob.size(),
                    ShowSize{options_.width, options_.height}, progress, &error)) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return false;
+    return 1;
   }
-  if (shell_.quitRequested || shell_.keyDown[27]) quit_ = true;
+  if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape]) quit_ = true;  // during loading
 
   int clockMs = 0;
-  if (!StartClock(&clockMs)) return false;
+  if (!StartClock(&clockMs)) return 2;  // a position the music does not have: a bad argument
   std::string note;
   std::unique_ptr<AudioDevice> device = OpenAudioDevice(kSampleRate, &note);
   if (!note.empty()) std::fprintf(stderr, "%s%s; playing on without sound\n", kPrefix, note.c_str());
   music_ = std::make_unique<PreviewMusic>(std::move(device), kSampleRate);
   if (!music_->Play(song_->module, clockMs, &error)) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-    return false;
+    return 1;
   }
   Status("at %s", Where(clockMs).c_str());
 
@@ -169,15 +171,15 @@ bool Session::StartUp() {
         [this](const std::vector<std::string>& changed, Clock::time_point at) { worker_->Request(changed, at); });
     if (!watcher_->Start(&error)) {
       std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
-      return false;
+      return 1;
     }
     watcher_->SetFiles(watched);
   }
   if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();
-  return true;
+  return 0;
 }
 
-bool Session::StartClock(int* clockMs) {
+bool LivePreview::StartClock(int* clockMs) {
   const std::string& at = options_.at;
   if (at.empty()) return true;
   MusicPosition position;
@@ -195,14 +197,14 @@ bool Session::StartClock(int* clockMs) {
   return true;
 }
 
-void Session::Seek(int clockMs) {
+void LivePreview::Seek(int clockMs) {
   clockMs = std::clamp(clockMs, 0, kShowEndMs - 1);
   music_->SeekTo(clockMs);
   warmUp_ = true;
   Status("at %s", Where(clockMs).c_str());
 }
 
-void Session::HandleKey(TransportKey key) {
+void LivePreview::HandleKey(TransportKey key) {
   const int clockMs = music_->ClockMs();
   const MusicMap& map = song_->map;
   switch (key) {
@@ -241,7 +243,7 @@ void Session::HandleKey(TransportKey key) {
   }
 }
 
-void Session::ApplyBuild(BuildWorker::Result result) {
+void LivePreview::ApplyBuild(BuildWorker::Result result) {
   PreviewBuild& build = result.build;
   if (watcher_) watcher_->SetFiles(build.filesRead);
   ++reloads_;
@@ -289,7 +291,7 @@ void Session::ApplyBuild(BuildWorker::Result result) {
   warmUp_ = true;
 }
 
-void Session::DrawFrame(int clockMs) {
+void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
   if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, *production_, clockMs - kFrameSleepMs);
   warmUp_ = false;
@@ -314,7 +316,7 @@ void Session::DrawFrame(int clockMs) {
   overlay_.Draw(options_.width, options_.height, content_);
 }
 
-void Session::Present() {
+void LivePreview::Present() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
   display_->SwapBuffers();
   if (reloadStarted_) {
@@ -328,7 +330,7 @@ void Session::Present() {
   }
 }
 
-void Session::Loop() {
+void LivePreview::Loop() {
   while (!quit_) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -352,8 +354,11 @@ void Session::Loop() {
     if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
 
     int clockMs = music_->ClockMs();
+    const bool looping = loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_;
+    // The loop's start is kept ready, so going back to it is one switch.
+    if (looping) music_->PrepareAhead(*loopStart_);
     if (!music_->paused()) {
-      if (loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_ && clockMs >= *loopEnd_) {
+      if (looping && clockMs >= *loopEnd_) {
         Seek(*loopStart_);
         clockMs = music_->ClockMs();
       } else if (clockMs >= kShowEndMs) {
@@ -366,8 +371,8 @@ void Session::Loop() {
   }
 }
 
-int Session::Run() {
-  if (!StartUp()) return 1;
+int LivePreview::Run() {
+  if (const int status = StartUp()) return status;
   Loop();
   display_->RestoreDesktop();
   return 0;
@@ -376,8 +381,8 @@ int Session::Run() {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options) {
-  Session session(options);
-  return session.Run();
+  LivePreview preview(options);
+  return preview.Run();
 }
 
 }  // namespace vantoris::preview
