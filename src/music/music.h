@@ -49,7 +49,6 @@ struct MusicEngine {
   SoundOutput output;
   Channel channels[kMaxChannels];
   Voice voices[kVoiceCount];
-  int instrumentGiven = 0;  // the current cell's instrument number, for StartNote
   std::string lastError;    // why the last LoadSong refused its module
 
   MusicEngine() = default;
