@@ -299,14 +299,17 @@ std::string PiecePath(const std::string& partial, int piece) {
   return partial + ".piece" + std::to_string(piece) + ".mp4";
 }
 
-// An ffmpeg concat list of the pieces, named relative to the list, which lies beside them.
-std::string PiecesList(const std::string& partial, size_t pieces) {
+// An ffmpeg concat list of the pieces, named relative to the list, which lies beside them, each
+// with its length, so that each piece's times follow on from the one before exactly.
+std::string PiecesList(const std::string& partial, const std::vector<FrameWindow>& pieces, int fps) {
   std::string list = "ffconcat version 1.0\n";
-  for (size_t i = 0; i < pieces; ++i) {
+  for (size_t i = 0; i < pieces.size(); ++i) {
     std::string name = std::filesystem::path(PiecePath(partial, static_cast<int>(i))).filename().string();
     std::string quoted;
     for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    list += "file '" + quoted + "'\n";
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "duration %.6f\n", static_cast<double>(pieces[i].count()) / fps);
+    list += "file '" + quoted + "'\n" + duration;
   }
   return list;
 }
@@ -416,7 +419,7 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
                           return RenderWindowToEncoder(o, source, run, window, own, update, t, why);
                         });
     const auto joining = std::chrono::steady_clock::now();
-    const std::string list = PiecesList(partial, pieces.size());
+    const std::string list = PiecesList(partial, pieces, o.fps);
     if (ok) ok = WriteFileAtomically(listPath, std::vector<uint8_t>(list.begin(), list.end()), &error);
     if (ok) {
       EncoderSettings join = settings;
