@@ -5,8 +5,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
+#include "authoring/music_clock.h"
 #include "music/score_reader.h"
 #include "support/test_paths.h"
 
@@ -39,28 +41,6 @@ class ShowClock {
 
 int SamplesPerTick(int bpm) {
   return static_cast<int>(1000.0 / (bpm * static_cast<double>(0.4f)) * kSampleRate * static_cast<double>(0.001f));
-}
-
-// Block records of the first blocks with 875-frame ticks from the start.
-TEST(ShowMusicTest, ClockSimulationMatchesThePlayersBlockRecords) {
-  EXPECT_EQ(SamplesPerTick(126), 875);
-  EXPECT_EQ(SamplesPerTick(125), 882);
-  ShowClock clock;
-  std::vector<int> records;
-  int leftInTick = 0;
-  for (int block = 0; block < 100; ++block) {
-    int done = 0;
-    while (done < kBlockFrames) {
-      if (leftInTick == 0) leftInTick = 875;
-      int n = std::min(leftInTick, kBlockFrames - done);
-      clock.Advance(n);
-      done += n;
-      leftInTick -= n;
-    }
-    records.push_back(clock.Ms());
-  }
-  EXPECT_EQ(std::vector<int>(records.begin(), records.begin() + 6), (std::vector<int>{19, 38, 57, 76, 96, 115}));
-  EXPECT_EQ(records[99], 1904);
 }
 
 struct PassTiming {
@@ -151,6 +131,21 @@ TEST_F(ShowMusicScoreTest, OnePassLastsThePicturesLoop) {
   // The show ends at 89290 ms, inside the second pass.
   EXPECT_LT(89290, 2 * pass.ms);
   for (size_t i = 0; i < pass.orderStartMs.size(); ++i) EXPECT_GE(pass.orderStartMs[i], 0) << "order " << i << " never plays";
+}
+
+// The real player and clock (the module played through FillBlock, as the show hears it) start
+// every order, and end the pass, at the clock values this test's own walk of the order list gives.
+TEST_F(ShowMusicScoreTest, ThePlayersClockStartsEachOrderWhereTheWalkSays) {
+  PassTiming pass = TimeOnePass(module_);
+  MusicClock clock;
+  std::string error;
+  ASSERT_TRUE(clock.Build(xm_.data(), xm_.size(), &error)) << error;
+  for (size_t order = 0; order < pass.orderStartMs.size(); ++order) {
+    std::optional<int> ms = clock.TimeAt(MusicPosition{static_cast<int>(order), 0, 0}, &error);
+    ASSERT_TRUE(ms.has_value()) << "order " << order << ": " << error;
+    EXPECT_EQ(*ms, pass.orderStartMs[order]) << "order " << order;
+  }
+  EXPECT_EQ(clock.passEndMs(), pass.ms);
 }
 
 TEST_F(ShowMusicScoreTest, FitsTheShowsBudgetAndUsesWhatItAsksFor) {
