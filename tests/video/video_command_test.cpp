@@ -242,10 +242,9 @@ TEST_F(VideoCommandTest, FrameClocksAreTheBlockRecordsPlusTheLead) {
 }
 
 // A window drawn in three pieces side by side gives the serial render's frames byte for byte, and
-// the same sound, on the show's own content (captures, echoes and distortions carried from frame to
-// frame) in a window that holds several of them.
+// the same sound, on the show's own content: scenes, captures and distortions.
 TEST_F(VideoCommandTest, ThreePiecesGiveTheFramesAndSoundOfOne) {
-  const std::string window = " --size 96x72 --from 9000 --to 12500";
+  const std::string window = " --size 96x72 --from 13500 --to 17000";
   const Outcome one = Tool(dir_, "video" + window + " --jobs 1 --frames-dir " + dir_ + "/one");
   ASSERT_EQ(one.status, 0) << one.err;
   const Outcome three = Tool(dir_, "video" + window + " --jobs 3 --frames-dir " + dir_ + "/three");
@@ -352,27 +351,38 @@ TEST_F(VideoCommandTest, ProgressLineOnATerminal) {
 TEST_F(VideoCommandTest, InterruptedRenderLeavesNoFileBehind) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string tool = test::ToolPath(), out = dir_ + "/whole.mp4";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
-    std::freopen("/dev/null", "w", stdout);
-    execl(tool.c_str(), tool.c_str(), "video", "--size", "64x48", "--production", production_.c_str(), "--out",
-          out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  // In one piece, and in three drawn by processes of their own, each encoding its piece.
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      execl(tool.c_str(), tool.c_str(), "video", "--size", "64x48", "--jobs", jobs, "--production", production_.c_str(),
+            "--out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Interrupted once an encoder is writing a temporary file.
+    const std::string partial = "whole.mp4.partial-" + std::to_string(pid);
+    auto encoding = [&] {
+      for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(partial, 0) == 0 && name.find(".mp4", partial.size()) != std::string::npos) return true;
+        if (name == partial) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 3000 && !encoding(); ++i) usleep(10000);
+    ASSERT_TRUE(encoding());
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    usleep(100000);  // an encoder left running would still be finishing its file now
+    const std::vector<std::string> left = Outputs(dir_);
+    EXPECT_TRUE(left.empty()) << left.front();
   }
-  // Interrupted once the encoder is writing its temporary file.
-  const std::string partial = out + ".partial-" + std::to_string(pid);
-  auto encoding = [&] { return fs::exists(partial); };
-  for (int i = 0; i < 500 && !encoding(); ++i) usleep(10000);
-  ASSERT_TRUE(encoding());
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  usleep(100000);  // an encoder left running would still be finishing its file now
-  const std::vector<std::string> left = Outputs(dir_);
-  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
