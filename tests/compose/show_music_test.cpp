@@ -123,13 +123,21 @@ class ShowMusicScoreTest : public ::testing::Test {
   XmModule module_;
 };
 
-TEST_F(ShowMusicScoreTest, OnePassLastsThePicturesLoop) {
+// The order list plays the picture's loop twice over: the first pass (orders 0 to 9) lasts the
+// loop, and the second starts with order 10 and follows the first pass's pattern starts, so the
+// picture's cuts, which repeat with the loop, land on the music in both passes.
+TEST_F(ShowMusicScoreTest, TwoPassesFollowThePicturesLoop) {
   PassTiming pass = TimeOnePass(module_);
+  constexpr size_t kSecondPass = 10;
   EXPECT_EQ(module_.restartPosition, 0);
+  ASSERT_GT(pass.orderStartMs.size(), kSecondPass + 4);
   EXPECT_GT(pass.rowMs, 0);
-  EXPECT_LE(std::abs(pass.ms - kPictureLoopMs), 2 * pass.rowMs) << pass.ms << " ms over " << pass.rows << " rows";
-  // The show ends at 89290 ms, inside the second pass.
-  EXPECT_LT(89290, 2 * pass.ms);
+  const int secondPassMs = pass.orderStartMs[kSecondPass];
+  EXPECT_LE(std::abs(secondPassMs - kPictureLoopMs), 2 * pass.rowMs) << secondPassMs << " ms";
+  for (size_t i = 1; kSecondPass + i < pass.orderStartMs.size(); ++i)
+    EXPECT_NEAR(pass.orderStartMs[kSecondPass + i] - secondPassMs, pass.orderStartMs[i], 2) << "order " << kSecondPass + i;
+  // The show ends at 89290 ms, before the order list does.
+  EXPECT_LT(89290, pass.ms);
   for (size_t i = 0; i < pass.orderStartMs.size(); ++i) EXPECT_GE(pass.orderStartMs[i], 0) << "order " << i << " never plays";
 }
 
@@ -152,7 +160,7 @@ TEST_F(ShowMusicScoreTest, FitsTheShowsBudgetAndUsesWhatItAsksFor) {
   EXPECT_LE(xm_.size(), 48u * 1024u);
   EXPECT_GE(module_.channels, 4);
   EXPECT_LE(module_.channels, 8);
-  EXPECT_EQ(module_.orders.size(), 10u);
+  EXPECT_EQ(module_.orders.size(), 15u);
   for (const XmPattern& p : module_.patterns) EXPECT_EQ(p.rows, 64);
 
   bool forwardLoop = false, pingPongLoop = false, sustain = false;
