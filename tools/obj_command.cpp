@@ -13,6 +13,7 @@
 
 #include "data/embedded.h"
 #include "loader/load_production.h"
+#include "loader/production_check.h"
 #include "mesh/obj_writer.h"
 #include "module_file.h"
 #include "tool_commands.h"
@@ -98,7 +99,7 @@ int RunObj(int argc, char** argv) {
   load.uploadTextures = false;
   Production production;
   std::string error;
-  if (!LoadProductionData(production, data, size, load, &error)) {
+  if (!LoadCheckedProduction(production, data, size, load, &error)) {
     std::fprintf(stderr, "obj: %s: %s\n", source.c_str(), error.c_str());
     return 1;
   }
