@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Renders every shared song for 120 s to WAV with vantoris-tool, xmp and openmpt123 and prints the
-# user CPU time of each (best of three runs), with our time as a fraction of each peer's (below 1:
-# we are faster).
+# Renders every shared song for 600 s (BENCH_SECONDS) to WAV with vantoris-tool, xmp and openmpt123 and prints the
+# user CPU time of each (best and worst of five runs), with our best time as a fraction of each
+# peer's best (below 1: we are faster).
+# Long renders keep the 10 ms resolution of the timer and each program's start-up out of the figures.
 #   bench/music_vs_peers.sh [BUILD_DIR]   (default build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-tool="$PWD/$build/vantoris-tool"
+seconds=${BENCH_SECONDS:-600}
+case "$build" in /*) tool="$build/vantoris-tool" ;; *) tool="$PWD/$build/vantoris-tool" ;; esac
 songs=../shared/modules/songs
 [ -x "$tool" ] || { echo "bench: $tool is not built" >&2; exit 1; }
 [ -d "$songs" ] || { echo "bench: $songs is absent" >&2; exit 1; }
@@ -17,30 +19,36 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$songs"/*.xm "$work"/
 
-# User CPU seconds of one command (GNU time), the best of three runs to keep noise out.
+# User CPU seconds of one command (GNU time): the best of five runs to keep noise out, and the
+# worst, for the run-to-run spread.
+runs=5
 user_seconds() {
-  local best=""
-  for _ in 1 2 3; do
+  local best="" worst=""
+  for _ in $(seq $runs); do
     /usr/bin/time -f "%U" -o "$work/time" "$@" >/dev/null 2>&1
-    best=$(awk -v a="$best" -v b="$(tail -n 1 "$work/time")" 'BEGIN{print (a == "" || b < a) ? b : a}')
+    local t
+    t=$(tail -n 1 "$work/time")
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN{print (a == "" || b < a) ? b : a}')
+    worst=$(awk -v a="$worst" -v b="$t" 'BEGIN{print (a == "" || b > a) ? b : a}')
   done
-  echo "$best"
+  echo "$best $worst"
 }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", (b > 0) ? a / b : 0}'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN{print a + b}'; }
 
-printf "%-28s %10s %10s %10s %9s %9s\n" "song (120 s)" "vantoris" "xmp" "openmpt" "vs xmp" "vs mpt"
-total_ours=0; total_xmp=0; total_mpt=0
+echo "user CPU seconds, best of $runs runs (worst in brackets); mixer path: $(grep -qw avx2 /proc/cpuinfo && echo AVX2 || echo SSE2)"
+printf "%-26s %16s %16s %16s %7s %7s\n" "song ($seconds s)" "vantoris" "xmp" "openmpt" "vs xmp" "vs mpt"
+total=(0 0 0 0 0 0)
 for module in "$work"/*.xm; do
   name=$(basename "$module")
-  ours=$(user_seconds "$tool" wav "$module" --seconds 120 --out "$work/ours.wav")
-  xmp_time=$(user_seconds xmp -q -d wav -o "$work/xmp.wav" -i linear -l -t 120 -f 44100 "$module")
-  mpt=$(user_seconds openmpt123 --quiet --render --force --samplerate 44100 --no-float --filter 2 --end-time 120 --repeat -1 "$module")
-  printf "%-28s %9ss %9ss %9ss %9s %9s\n" "$name" "$ours" "$xmp_time" "$mpt" \
-    "$(awk -v a="$ours" -v b="$xmp_time" 'BEGIN{printf "%.2f", a / b}')" \
-    "$(awk -v a="$ours" -v b="$mpt" 'BEGIN{printf "%.2f", a / b}')"
-  total_ours=$(awk -v a="$total_ours" -v b="$ours" 'BEGIN{print a + b}')
-  total_xmp=$(awk -v a="$total_xmp" -v b="$xmp_time" 'BEGIN{print a + b}')
-  total_mpt=$(awk -v a="$total_mpt" -v b="$mpt" 'BEGIN{print a + b}')
+  read -r ours oursWorst < <(user_seconds "$tool" wav "$module" --seconds "$seconds" --out "$work/ours.wav")
+  read -r xmpTime xmpWorst < <(user_seconds xmp -q -d wav -o "$work/xmp.wav" -i linear -l -t "$seconds" -f 44100 "$module")
+  read -r mpt mptWorst < <(user_seconds openmpt123 --quiet --render --force --samplerate 44100 --no-float --filter 2 \
+    --end-time "$seconds" --repeat -1 "$module")
+  printf "%-26s %7ss [%5s] %7ss [%5s] %7ss [%5s] %7s %7s\n" "$name" "$ours" "$oursWorst" "$xmpTime" "$xmpWorst" \
+    "$mpt" "$mptWorst" "$(ratio "$ours" "$xmpTime")" "$(ratio "$ours" "$mpt")"
+  i=0
+  for v in "$ours" "$oursWorst" "$xmpTime" "$xmpWorst" "$mpt" "$mptWorst"; do total[i]=$(sum "${total[i]}" "$v"); i=$((i + 1)); done
 done
-printf "%-28s %9ss %9ss %9ss %9s %9s\n" "all songs" "$total_ours" "$total_xmp" "$total_mpt" \
-  "$(awk -v a="$total_ours" -v b="$total_xmp" 'BEGIN{printf "%.2f", a / b}')" \
-  "$(awk -v a="$total_ours" -v b="$total_mpt" 'BEGIN{printf "%.2f", a / b}')"
+printf "%-26s %7ss [%5s] %7ss [%5s] %7ss [%5s] %7s %7s\n" "all songs" "${total[0]}" "${total[1]}" "${total[2]}" \
+  "${total[3]}" "${total[4]}" "${total[5]}" "$(ratio "${total[0]}" "${total[2]}")" "$(ratio "${total[0]}" "${total[4]}")"

@@ -26,8 +26,10 @@ int CheckModule(const std::string& input, const std::vector<uint8_t>& bytes) {
     std::printf("%s: error: %s\n", input.c_str(), engine.lastError.c_str());
     return 1;
   }
-  std::printf("%s: XM module of %zu bytes: %d channels, %d orders, %d patterns, %d instruments\n", input.c_str(),
-              bytes.size(), song->channelCount, song->songLength, song->patternCount, song->instrumentCount);
+  if (!engine.loadWarning.empty()) std::printf("%s: warning: %s\n", input.c_str(), engine.loadWarning.c_str());
+  std::printf("%s: XM module of %zu bytes: %d channels, %d orders, %d patterns, %d instruments%s\n", input.c_str(),
+              bytes.size(), song->channelCount, song->songLength, song->patternCount, song->instrumentCount,
+              engine.loadWarning.empty() ? "" : " (with warnings)");
   FreeSong(engine, song);
   return 0;
 }

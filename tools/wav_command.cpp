@@ -79,6 +79,9 @@ int RunWav(int argc, char** argv) {
 
   OfflineSongRenderer renderer;
   if (!renderer.Open(module.data(), module.size(), static_cast<int>(rate), &error)) return Fail(name + ": " + error);
+  if (!renderer.loadWarning().empty())
+    std::fprintf(stderr, "vantoris-tool wav: %s: warning: %s; playing what is there\n", name.c_str(),
+                 renderer.loadWarning().c_str());
 
   const int sampleRate = static_cast<int>(rate);
   const int64_t maxFrames = kMaxSeconds * sampleRate;

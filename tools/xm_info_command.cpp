@@ -45,6 +45,8 @@ int RunXmInfo(int argc, char** argv) {
     std::fprintf(stderr, "vantoris-tool xm-info: %s: %s\n", path.c_str(), engine.lastError.c_str());
     return 1;
   }
+  if (!engine.loadWarning.empty())
+    std::fprintf(stderr, "vantoris-tool xm-info: %s: warning: %s\n", path.c_str(), engine.loadWarning.c_str());
   const Song& s = *song;
   std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
   std::printf("channels %d, song length %d, restart %d, patterns %d (%d in the file's order range), instruments %d\n",

@@ -1,11 +1,9 @@
 #include "music/mixer.h"
 
+#include <atomic>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "music/mix_kernels.h"
 #include "music/song.h"
 #include "music/voice.h"
 
@@ -13,82 +11,18 @@ namespace vantoris {
 
 namespace {
 
-constexpr float kFracScale = 1.0f / 2147483648.0f;  // 2^-31
 constexpr float kInverse255 = 1.0f / 255.0f;
 
-struct Pass {
-  const int16_t* data;
-  int64_t position;  // 32.32, signed so a backward pass may end below 0 before it is reflected
-  int64_t step;      // signed: negative when moving backward
-};
+std::atomic<const MixKernels*> chosenKernels{nullptr};
 
-inline float Interpolate(const int16_t* data, int64_t position) {
-  uint32_t i = static_cast<uint32_t>(position >> 32);
-  float f = static_cast<float>(static_cast<uint32_t>(position) >> 1) * kFracScale;
-  float a = data[i];
-  return a + f * (static_cast<float>(data[i + 1]) - a);
-}
-
-void RenderSteady(Pass& pass, float* out, int count, float gainL, float gainR) {
-  if (gainL == 0.0f && gainR == 0.0f) {  // silent (a ramped-out voice): only the position moves
-    pass.position += pass.step * count;
-    return;
+const MixKernels& Kernels() {
+  const MixKernels* k = chosenKernels.load(std::memory_order_relaxed);
+  if (!k) {
+    k = Avx2MixKernels();
+    if (!k) k = &Sse2MixKernels();
+    chosenKernels.store(k, std::memory_order_relaxed);
   }
-  int k = 0;
-#if defined(__SSE2__)
-  // Four frames at a time: the eight samples are fetched one by one, the interpolation, gains and
-  // the accumulation into the interleaved buffer run four lanes wide. Same arithmetic as below.
-  const __m128 gains = _mm_setr_ps(gainL, gainR, gainL, gainR);
-  const __m128 fracScale = _mm_set1_ps(kFracScale);
-  const int16_t* data = pass.data;
-  for (; k + 4 <= count; k += 4) {
-    const int64_t p0 = pass.position, p1 = p0 + pass.step, p2 = p1 + pass.step, p3 = p2 + pass.step;
-    pass.position = p3 + pass.step;
-    const uint32_t i0 = static_cast<uint32_t>(p0 >> 32), i1 = static_cast<uint32_t>(p1 >> 32);
-    const uint32_t i2 = static_cast<uint32_t>(p2 >> 32), i3 = static_cast<uint32_t>(p3 >> 32);
-    __m128 a = _mm_cvtepi32_ps(_mm_setr_epi32(data[i0], data[i1], data[i2], data[i3]));
-    __m128 b = _mm_cvtepi32_ps(_mm_setr_epi32(data[i0 + 1], data[i1 + 1], data[i2 + 1], data[i3 + 1]));
-    __m128i fraction = _mm_setr_epi32(static_cast<int32_t>(static_cast<uint32_t>(p0) >> 1),
-                                      static_cast<int32_t>(static_cast<uint32_t>(p1) >> 1),
-                                      static_cast<int32_t>(static_cast<uint32_t>(p2) >> 1),
-                                      static_cast<int32_t>(static_cast<uint32_t>(p3) >> 1));
-    __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(fraction), fracScale);
-    __m128 sample = _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b, a)));
-    __m128 low = _mm_mul_ps(_mm_unpacklo_ps(sample, sample), gains);   // L0 R0 L1 R1
-    __m128 high = _mm_mul_ps(_mm_unpackhi_ps(sample, sample), gains);  // L2 R2 L3 R3
-    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), low));
-    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), high));
-    out += 8;
-  }
-#endif
-  for (; k + 1 < count; k += 2) {
-    float s0 = Interpolate(pass.data, pass.position);
-    float s1 = Interpolate(pass.data, pass.position + pass.step);
-    pass.position += pass.step * 2;
-    out[0] += s0 * gainL;
-    out[1] += s0 * gainR;
-    out[2] += s1 * gainL;
-    out[3] += s1 * gainR;
-    out += 4;
-  }
-  if (k < count) {
-    float s = Interpolate(pass.data, pass.position);
-    pass.position += pass.step;
-    out[0] += s * gainL;
-    out[1] += s * gainR;
-  }
-}
-
-void RenderRamp(Pass& pass, float* out, int count, float& gainL, float& gainR, float stepL, float stepR) {
-  for (int k = 0; k < count; ++k) {
-    float s = Interpolate(pass.data, pass.position);
-    pass.position += pass.step;
-    out[0] += s * gainL;
-    out[1] += s * gainR;
-    out += 2;
-    gainL += stepL;
-    gainR += stepR;
-  }
+  return *k;
 }
 
 // Sets up a new ramp when the targets changed; returns the frames left in the running ramp (0: none).
@@ -151,22 +85,52 @@ bool CrossBoundary(Voice& v, const Sample& s, int64_t& position) {
 
 }  // namespace
 
+bool SelectMixPath(MixPath path) {
+  const MixKernels* k = path == MixPath::kSse2 ? &Sse2MixKernels() : Avx2MixKernels();
+  if (!k && path == MixPath::kAuto) k = &Sse2MixKernels();
+  if (!k) return false;
+  chosenKernels.store(k, std::memory_order_relaxed);
+  return true;
+}
+
+const char* MixPathName() { return Kernels().name; }
+
+void PrepareLoopRun(Sample& s) {
+  s.loopRun.clear();
+  s.loopRunTurns = 0;
+  if (s.loopMode != kLoopForward || s.loopLength == 0 || s.loopLength >= kLoopRunSamples) return;
+  if (s.data.size() < size_t{s.loopStart} + s.loopLength + 1) return;
+  s.loopRunTurns = (kLoopRunSamples + s.loopLength - 1) / s.loopLength;
+  const size_t values = size_t{s.loopLength} * s.loopRunTurns + kSampleGuardValues;
+  s.loopRun.resize(values);
+  for (size_t i = 0; i < values; ++i) s.loopRun[i] = s.data[s.loopStart + i % s.loopLength];
+}
+
 void MixVoice(Voice& v, const MixSettings& settings, float* dest, int frames) {
+  const MixKernels& kernels = Kernels();
   int remaining = frames;
   float* out = dest;
   while (remaining > 0 && v.sample) {
     const Sample& s = *v.sample;
-    if (s.data.size() < size_t{s.loopStart} + s.loopLength + 1) {  // never for loaded samples
+    if (s.data.size() < size_t{s.loopStart} + s.loopLength + kSampleGuardValues) {  // never for loaded samples
       v.sample = nullptr;
       return;
     }
     int64_t position = (int64_t{v.positionInt} << 32) | v.positionFrac;
     int64_t step = (int64_t{v.stepInt} << 32) | v.stepFrac;
     if (step <= 0) step = 1;
-    int64_t start = int64_t{s.loopStart} << 32;
-    int64_t end = (int64_t{s.loopStart} + s.loopLength) << 32;
+    const int64_t start = int64_t{s.loopStart} << 32;
+    const int64_t end = (int64_t{s.loopStart} + s.loopLength) << 32;
     bool backward = v.direction == kBackward;
-    int64_t distance = backward ? position - start : end - position;
+    const int32_t ramp = PrepareRamp(v, settings);
+    // Inside a short forward loop a steady pass plays from the loop's run (whole turns of the
+    // loop), in positions counted from the loop start; the values, and so the sound, are the same.
+    // A ramp still ends its pass at each turn, where its gains are rounded as they always were.
+    const bool inRun = ramp == 0 && !s.loopRun.empty() && s.loopMode == kLoopForward && position >= start && position < end;
+    const int16_t* data = inRun ? s.loopRun.data() : s.data.data();
+    const int64_t origin = inRun ? start : 0;
+    const int64_t passEnd = inRun ? start + (int64_t{s.loopLength} * s.loopRunTurns << 32) : end;
+    int64_t distance = backward ? position - start : passEnd - position;
 
     // Frames until the boundary, exact in 64 bits (a boundary already passed counts as 0).
     int count = remaining;
@@ -174,30 +138,28 @@ void MixVoice(Voice& v, const MixSettings& settings, float* dest, int frames) {
     if (distance <= 0) {
       count = 0;
       boundary = true;
-    } else {
-      int64_t g = (distance + step - 1) / step;
-      if (g <= count) {
-        count = static_cast<int>(g);
-        boundary = true;
-      }
+    } else if (static_cast<unsigned __int128>(distance) <= static_cast<unsigned __int128>(step) * count) {
+      count = static_cast<int>(distance / step + (distance % step != 0));  // divided only when in reach
+      boundary = true;
     }
 
     int passCount = count;
-    int32_t ramp = PrepareRamp(v, settings);
     if (ramp && count > ramp) count = ramp;
 
-    Pass pass{s.data.data(), position, backward ? -step : step};
+    MixPass pass{data, position - origin, backward ? -step : step};
     if (ramp) {
       float gainL = v.currentLeftVolume / 256.0f * kInverse255;
       float gainR = v.currentRightVolume / 256.0f * kInverse255;
-      RenderRamp(pass, out, count, gainL, gainR, v.rampStepLeft, v.rampStepRight);
+      kernels.ramp(pass, out, count, gainL, gainR, v.rampStepLeft, v.rampStepRight);
       v.currentLeftVolume = static_cast<int32_t>(std::lrintf(gainL * 255.0f * 256.0f));
       v.currentRightVolume = static_cast<int32_t>(std::lrintf(gainR * 255.0f * 256.0f));
     } else {
-      RenderSteady(pass, out, count, v.leftVolume * kInverse255, v.rightVolume * kInverse255);
+      kernels.steady(pass, out, count, v.leftVolume * kInverse255, v.rightVolume * kInverse255);
     }
     out += 2 * count;
-    position = pass.position;
+    position = pass.position + origin;
+    // Back from the run into the loop itself, where the position of a forward loop always lies.
+    if (inRun && position >= end) position = start + (position - start) % (end - start);
 
     if (ramp) {
       v.rampRemaining -= count;

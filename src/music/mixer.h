@@ -8,11 +8,24 @@
 namespace vantoris {
 
 struct Voice;
+struct Sample;
+
+// Forward loops shorter than this are also kept repeated to at least this many values (whole
+// turns), so the mixer plays many turns of a short loop in one pass.
+inline constexpr uint32_t kLoopRunSamples = 2048;
+// Builds s.loopRun from the loaded sample (the loader calls it); clears it for other samples.
+void PrepareLoopRun(Sample& s);
 
 struct MixSettings {
   int32_t rampFrames;
   float inverseRampFrames;
 };
+
+// The inner loops in use: AVX2 where the CPU has it, SSE2 otherwise (both give the same floats).
+// Tests and benchmarks choose one; false when the CPU lacks it. Call before any mixing starts.
+enum class MixPath { kAuto, kSse2, kAvx2 };
+bool SelectMixPath(MixPath path);
+const char* MixPathName();
 
 // Adds `frames` frames of every voice with a sample among voices[0..63] to `dest`.
 void MixVoices(Voice* voices, const MixSettings& settings, float* dest, int frames);

@@ -51,6 +51,7 @@ struct MusicEngine {
   Channel channels[kMaxChannels];
   Voice voices[kVoiceCount];
   std::string lastError;    // why the last LoadSong refused its module
+  std::string loadWarning;  // what the last loaded module lacks (a file cut short), or empty
 
   MusicEngine() = default;
   MusicEngine(const MusicEngine&) = delete;
@@ -68,7 +69,8 @@ bool OpenSoundOutput(MusicEngine& engine, int sampleRate, std::unique_ptr<AudioD
 void CloseSoundOutput(MusicEngine& engine);
 
 // Reads the module through the registered callbacks. Returns the new song, or null with the
-// reason in engine.lastError (the song is then already released).
+// reason in engine.lastError (the song is then already released). A module cut short loads as
+// far as it goes, with one line in engine.loadWarning saying where the file ends.
 Song* LoadSong(MusicEngine& engine);
 // Stops the song if it is playing and releases it. False for null.
 bool FreeSong(MusicEngine& engine, Song* song);

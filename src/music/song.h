@@ -12,7 +12,7 @@ namespace vantoris {
 // Limits of the data model. Modules that break them are refused by the loader.
 inline constexpr int kMaxChannels = 32;
 inline constexpr int kMaxInstruments = 128;
-inline constexpr int kMaxSamplesPerInstrument = 16;
+inline constexpr int kMaxSamplesPerInstrument = 256;  // every slot a note-map byte can name
 inline constexpr int kMaxOrders = 256;
 inline constexpr int kMaxPatterns = 256;
 inline constexpr int kMaxPatternRows = 256;
@@ -55,6 +55,10 @@ struct Sample {
   uint8_t bits = 0;
   uint8_t loopMode = 0;
   int8_t relativeNote = 0;
+  // A short forward loop repeated loopRunTurns times, then guard values (PrepareLoopRun, mixer.h);
+  // empty for other samples. The mixer plays from it inside the loop: the same values, fewer passes.
+  std::vector<int16_t> loopRun;
+  uint32_t loopRunTurns = 0;
 };
 
 // Envelope type bits.
@@ -63,7 +67,7 @@ inline constexpr uint8_t kEnvelopeSustain = 2;
 inline constexpr uint8_t kEnvelopeLoop = 4;
 
 struct Instrument {
-  int32_t sampleCount = 0;
+  int32_t sampleCount = 0;  // FastTracker 2 writes up to 16, later trackers more
   Sample* samples[kMaxSamplesPerInstrument] = {};  // slots beyond sampleCount point to the song's empty sample
   uint8_t sampleMap[kNoteCount] = {};
   EnvelopePoint volumePoints[kEnvelopePoints] = {};

@@ -1,14 +1,23 @@
 // Reads an XM module through the song stream into a Song. Modules come from outside the program,
 // so every size and index is checked against the file and the data model's limits: a module that
-// cannot be read safely is refused with one reason; data that is merely missing (a file cut off
-// inside pattern or sample data) is kept as silence.
+// cannot be read safely is refused with one reason that says where in the file it lies; a file cut
+// off early is read as far as it goes (what is missing stays silent or empty) and the engine's
+// loadWarning says where it ends.
+//
+// Two layouts exist. Version 1.04 (every tracker since early FastTracker 2): the song header, the
+// patterns (9-byte headers), then each instrument's header, its sample headers and their data.
+// Version 1.02 (early FastTracker 2): the song header, every instrument's header with its sample
+// headers but no data, the patterns (8-byte headers, row count minus one in one byte), then the
+// data of every sample in instrument and sample order.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "music/music.h"
 #include "music/player.h"
+#include "music/xm_sample_data.h"
 
 namespace vantoris {
 
@@ -16,9 +25,27 @@ namespace {
 
 constexpr char kSignature[] = "Extended Module: ";
 constexpr int kSignatureLength = 17;
+constexpr int32_t kVersionOffset = 58;
 constexpr int32_t kHeaderOffset = 60;
+constexpr uint16_t kVersionOld = 0x0102;       // instruments before patterns
+constexpr uint16_t kVersionUnknown = 0x0103;   // a layout no file we have seen shows
 constexpr int32_t kSampleHeaderBytes = 40;
+constexpr int32_t kInstrumentFixedBytes = 29;  // size, name, type, sample count
 constexpr int kMaxEnvelopeValue = 64;
+// Header sizes beyond these are damage, not a file cut short: real headers are 9 (8 in 1.02)
+// and 263 bytes.
+constexpr int64_t kMaxPatternHeaderBytes = 4096;
+constexpr int64_t kMaxInstrumentHeaderBytes = 65536;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char text[300];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
 
 // Little-endian reads through the stream; bytes beyond the end of the file read as zero.
 class Reader {
@@ -26,9 +53,7 @@ class Reader {
   explicit Reader(SongStream& stream) : stream_(stream) {}
   int32_t Read(void* buffer, int32_t size) {
     std::memset(buffer, 0, static_cast<size_t>(size));
-    int32_t got = ReadSongStream(stream_, buffer, size);
-    if (got < size) shortRead = true;
-    return got;
+    return ReadSongStream(stream_, buffer, size);
   }
   uint8_t U8() {
     uint8_t b[1];
@@ -46,48 +71,90 @@ class Reader {
     return uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) | (uint32_t{b[3]} << 24);
   }
   void Skip(int32_t bytes) { SeekSongStream(stream_, bytes, 1); }
-  void SeekTo(int64_t position) { SeekSongStream(stream_, static_cast<int32_t>(position), 0); }
+  void SeekTo(int64_t position) {
+    SeekSongStream(stream_, static_cast<int32_t>(std::clamp<int64_t>(position, 0, fileLength)), 0);
+  }
   int64_t Tell() { return TellSongStream(stream_); }
+  int64_t Left() { return std::max<int64_t>(0, fileLength - Tell()); }
 
-  bool shortRead = false;
+  int64_t fileLength = 0;
 
  private:
   SongStream& stream_;
 };
 
-struct LoadError {
-  std::string* message;
-  bool Fail(const char* format, long a = 0, long b = 0) {
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b);
-    *message = text;
-    return false;
-  }
+// A sample whose header is read and whose data comes later in the file.
+struct PendingSample {
+  Sample* sample;
+  SampleEncoding encoding;
+  int64_t storedBytes;
+  int instrument;  // 1-based, as trackers number them
+  int slot;
 };
 
-bool ReadPatterns(Song& song, Reader& in, int filePatterns, int64_t fileLength, LoadError& error) {
+struct Loader {
+  Song& song;
+  Reader in;
+  std::string* error;
+  std::string* warning;
+  bool truncated = false;  // the file ended before something it declares; the rest stays empty
+
+  bool Fail(std::string message) {
+    *error = std::move(message);
+    return false;
+  }
+  // Notes the first place the file falls short; whatever follows is missing too.
+  void Truncated(const std::string& where) {
+    if (truncated) return;
+    truncated = true;
+    *warning = Format("truncated: the file ends at byte %lld, %s", static_cast<long long>(in.fileLength),
+                      where.c_str());
+  }
+
+  bool ReadPatterns(int filePatterns, bool oldLayout);
+  bool ReadInstrumentHeader(Instrument& ins, int index, std::vector<PendingSample>& pending);
+  bool ReadSampleData(const PendingSample& p);
+  bool ReadModule(uint16_t version);
+};
+
+bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
   const int channels = song.channelCount;
+  const int64_t minimumHeader = oldLayout ? 8 : 9;
   std::vector<uint8_t> packed;
   for (int p = 0; p < filePatterns; ++p) {
-    int64_t start = in.Tell();
+    Pattern& pattern = song.patterns[static_cast<size_t>(p)];
+    const int64_t start = in.Tell();
+    if (truncated || in.Left() < minimumHeader) {
+      Truncated(Format("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
+                       static_cast<long long>(start)));
+      pattern.rows = kMissingPatternRows;
+      pattern.cells.assign(size_t{kMissingPatternRows} * channels, PatternCell{});
+      continue;
+    }
     uint32_t headerLength = in.U32();
-    in.U8();  // packing type
-    uint16_t rows = in.U16();
+    in.U8();  // packing type: there is only one
+    int rows = oldLayout ? in.U8() + 1 : in.U16();
     uint16_t packedSize = in.U16();
-    if (in.shortRead) return error.Fail("pattern %ld: the file ends inside its header", p);
-    if (start + int64_t{headerLength} > fileLength)
-      return error.Fail("pattern %ld: header length %ld points past the end of the file", p, long{headerLength});
-    if (rows > kMaxPatternRows) return error.Fail("pattern %ld has %ld rows (at most 256)", p, rows);
+    if (start + int64_t{headerLength} > in.fileLength) {
+      if (headerLength > kMaxPatternHeaderBytes)
+        return Fail(Format("pattern %d at byte %lld: header length %u points past the end of the file", p,
+                           static_cast<long long>(start), headerLength));
+      Truncated(Format("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
+                       static_cast<long long>(start)));
+    }
+    if (rows > kMaxPatternRows)
+      return Fail(Format("pattern %d at byte %lld has %d rows (at most 256)", p, static_cast<long long>(start), rows));
     in.SeekTo(start + headerLength);
 
-    Pattern& pattern = song.patterns[static_cast<size_t>(p)];
     pattern.rows = rows;
     pattern.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(channels), PatternCell{});
-    if (packedSize == 0) continue;
-    int64_t dataStart = in.Tell();
+    if (packedSize == 0 || truncated) continue;
+    const int64_t dataStart = in.Tell();
+    if (in.Left() < packedSize)
+      Truncated(Format("inside the cells of pattern %d (%u bytes declared from byte %lld)", p, packedSize,
+                       static_cast<long long>(dataStart)));
     packed.resize(packedSize);
-    in.Read(packed.data(), packedSize);  // a file cut off here leaves the rest of the pattern empty
-    in.shortRead = false;
+    in.Read(packed.data(), packedSize);  // what the file lacks leaves the rest of the pattern empty
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < packed.size() ? packed[at++] : 0; };
     for (PatternCell& cell : pattern.cells) {
@@ -122,69 +189,34 @@ void ReadEnvelope(Reader& in, EnvelopePoint* points) {
   }
 }
 
-// Clips a sample's loop to its data; a loop with nothing left in it is switched off.
-void ClipLoop(Sample& s) {
-  if (s.loopMode != kLoopOff) {
-    if (s.loopStart >= s.length) s.loopLength = 0;
-    else if (uint64_t{s.loopStart} + s.loopLength > s.length) s.loopLength = s.length - s.loopStart;
-  }
-  if (s.loopMode == kLoopOff || s.loopLength == 0) {
-    s.loopMode = kLoopOff;
-    s.loopStart = 0;
-    s.loopLength = s.length;
-  }
-}
-
-bool ReadSampleData(Sample& s, uint32_t byteLength, Reader& in, int64_t fileLength, int instrument,
-                    int slot, LoadError& error) {
-  int64_t available = std::max<int64_t>(0, fileLength - in.Tell());
-  int64_t bytes = std::min<int64_t>(byteLength, available);
-  std::vector<uint8_t> raw(static_cast<size_t>(bytes));
-  if (bytes > 0) in.Read(raw.data(), static_cast<int32_t>(bytes));
-  in.shortRead = false;
-  // Modules with Ogg Vorbis compressed samples are a different format that only looks like XM.
-  for (size_t at : {size_t{0}, size_t{4}})
-    if (raw.size() >= at + 4 && std::memcmp(raw.data() + at, "OggS", 4) == 0)
-      return error.Fail("instrument %ld sample %ld holds Ogg Vorbis data (compressed modules are not supported)",
-                        instrument + 1, slot);
-  const bool wide = s.bits == 16;
-  s.length = static_cast<uint32_t>(wide ? bytes / 2 : bytes);  // a file cut off shortens the sample
-  ClipLoop(s);
-  s.bits = 16;
-  if (s.length == 0) return true;
-  s.data.assign(size_t{s.length} + kSampleGuardValues, 0);
-  // Deltas: a running 16-bit sum with wrap-around; 8-bit values sit in the high byte.
-  uint16_t sum = 0;
-  for (uint32_t i = 0; i < s.length; ++i) {
-    uint16_t value = wide ? static_cast<uint16_t>(raw[2 * i] | (raw[2 * i + 1] << 8))
-                          : static_cast<uint16_t>(raw[i] << 8);
-    sum = static_cast<uint16_t>(sum + value);
-    s.data[i] = static_cast<int16_t>(sum);
-  }
-  uint32_t end = s.loopStart + s.loopLength;
-  if (s.loopMode == kLoopPingPong) s.data[end] = s.data[end - 1];
-  else if (s.loopMode == kLoopForward) s.data[end] = s.data[s.loopStart];
-  return true;
-}
-
-bool ReadInstrument(Song& song, Instrument& ins, int index, Reader& in, int64_t fileLength, LoadError& error) {
-  for (Sample*& slot : ins.samples) slot = &song.emptySample;
-  int64_t start = in.Tell();
-  // Trackers leave out the headers of trailing empty instruments: they stay empty.
-  if (start >= fileLength) return true;
-  uint32_t size = in.U32();
-  int64_t next = start + size;
-  in.Skip(23);
-  uint16_t sampleCount = in.U16();
-  if (sampleCount > kMaxSamplesPerInstrument)
-    return error.Fail("instrument %ld has %ld samples (at most 16)", index + 1, sampleCount);
-  if (sampleCount == 0) {  // the header of an empty instrument may be cut short by the end of the file
-    in.SeekTo(std::min(next, fileLength));
+// Reads the instrument's header and its sample headers; the samples' data is queued in `pending`.
+bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<PendingSample>& pending) {
+  const int number = index + 1;
+  const long long start = in.Tell();
+  if (truncated) return true;
+  if (in.Left() == 0) {
+    Truncated(Format("before the header of instrument %d (of %d); the instruments from there on are empty", number,
+                     song.instrumentCount));
     return true;
   }
-  if (next > fileLength)
-    return error.Fail("instrument %ld: header size %ld points past the end of the file", index + 1, long{size});
-  ins.sampleCount = sampleCount;
+  const uint32_t size = in.U32();
+  const int64_t next = start + size;
+  in.Skip(23);  // name and type
+  const uint16_t sampleCount = in.U16();
+  if (next > in.fileLength || start + kInstrumentFixedBytes > in.fileLength) {
+    if (size > kMaxInstrumentHeaderBytes)
+      return Fail(Format("instrument %d at byte %lld: header size %u points past the end of the file", number, start,
+                         size));
+    Truncated(Format("inside the header of instrument %d (of %d) at byte %lld", number, song.instrumentCount, start));
+    return true;
+  }
+  if (sampleCount > kMaxSamplesPerInstrument)
+    return Fail(Format("instrument %d at byte %lld has %u samples (its note map can name at most %d)", number, start,
+                       sampleCount, kMaxSamplesPerInstrument));
+  if (sampleCount == 0) {
+    in.SeekTo(next);
+    return true;
+  }
   in.U32();  // sample header size: the headers are 40 bytes whatever it says
   in.Read(ins.sampleMap, kNoteCount);
   ReadEnvelope(in, ins.volumePoints);
@@ -208,86 +240,94 @@ bool ReadInstrument(Song& song, Instrument& ins, int index, Reader& in, int64_t 
   if (ins.panningPointCount < 2) ins.panningType = 0;
   in.SeekTo(next);
 
-  uint32_t byteLengths[kMaxSamplesPerInstrument] = {};
   for (int i = 0; i < sampleCount; ++i) {
-    if (in.Tell() + kSampleHeaderBytes > fileLength)
-      return error.Fail("instrument %ld: the file ends inside sample header %ld", index + 1, i);
+    const long long headerAt = in.Tell();
+    if (in.Left() < kSampleHeaderBytes) {
+      Truncated(Format("inside sample header %d of instrument %d at byte %lld", i, number, headerAt));
+      return true;
+    }
     auto sample = std::make_unique<Sample>();
     Sample& s = *sample;
-    s.length = in.U32();
-    s.loopStart = in.U32();
-    s.loopLength = in.U32();
+    const uint32_t length = in.U32();
+    uint32_t loopStart = in.U32();
+    uint32_t loopLength = in.U32();
     s.volume = std::min<uint8_t>(in.U8(), 64);
     s.finetune = static_cast<int8_t>(in.U8());
-    uint8_t type = in.U8();
+    const uint8_t type = in.U8();
     s.panning = in.U8();
     s.relativeNote = static_cast<int8_t>(in.U8());
-    in.Skip(23);
+    const uint8_t reserved = in.U8();
+    in.Skip(22);  // name
+    SampleEncoding encoding;
+    encoding.sixteenBit = (type & kSampleType16Bit) != 0;
+    encoding.stereo = (type & kSampleTypeStereo) != 0;
+    encoding.adpcm = reserved == kSampleReservedAdpcm;
+    if (encoding.adpcm && (encoding.sixteenBit || encoding.stereo))
+      return Fail(Format("instrument %d sample %d (header at byte %lld): ADPCM compression of a %s sample is not a "
+                         "known format",
+                         number, i, headerAt, encoding.sixteenBit ? "16-bit" : "stereo"));
     s.loopMode = (type & 2) ? kLoopPingPong : (type & 1) ? kLoopForward : kLoopOff;
-    s.bits = (type & 16) ? 16 : 8;
-    byteLengths[i] = s.length;
-    if (s.loopMode == kLoopOff) {
-      s.loopStart = 0;
-      s.loopLength = s.length;
-    }
-    if (s.bits == 16) {  // bytes to samples; an odd last byte is skipped with the data
-      s.length /= 2;
-      s.loopStart /= 2;
-      s.loopLength /= 2;
-    }
-    if (s.loopLength == 0) {
-      s.loopStart = 0;
-      s.loopLength = s.length;
+    s.bits = encoding.sixteenBit ? 16 : 8;
+    s.length = FramesOfField(encoding, length);
+    s.loopStart = FramesOfField(encoding, loopStart);
+    s.loopLength = FramesOfField(encoding, loopLength);
+    if (s.loopMode == kLoopOff || s.loopLength == 0) {
       s.loopMode = kLoopOff;
+      s.loopStart = 0;
+      s.loopLength = s.length;
     }
     ins.samples[i] = sample.get();
+    ins.sampleCount = i + 1;
+    pending.push_back({sample.get(), encoding, StoredSampleBytes(encoding, length), number, i});
     song.sampleStore.push_back(std::move(sample));
-  }
-  for (int i = 0; i < sampleCount; ++i) {
-    Sample& s = *ins.samples[i];
-    int64_t dataStart = in.Tell();
-    if (!ReadSampleData(s, byteLengths[i], in, fileLength, index, i, error)) return false;
-    in.SeekTo(std::min<int64_t>(dataStart + byteLengths[i], fileLength));
   }
   return true;
 }
 
-bool ReadXmModule(Song& song, SongStream& stream, std::string* message) {
-  Reader in(stream);
-  LoadError error{message};
-  in.SeekTo(0);
-  char signature[kSignatureLength];
-  in.Read(signature, kSignatureLength);
-  if (std::memcmp(signature, kSignature, kSignatureLength) != 0)
-    return error.Fail("not an XM module (no \"Extended Module: \" signature)");
-  song.tickHandler = SongTick;
-  song.defaultGlobalVolume = 64;
+bool Loader::ReadSampleData(const PendingSample& p) {
+  Sample& s = *p.sample;
+  const int64_t start = in.Tell();
+  const int64_t available = truncated ? 0 : std::min(p.storedBytes, in.Left());
+  if (available < p.storedBytes)
+    Truncated(Format("inside the data of instrument %d sample %d (%lld bytes declared from byte %lld)", p.instrument,
+                     p.slot, static_cast<long long>(p.storedBytes), static_cast<long long>(start)));
+  std::vector<uint8_t> raw(static_cast<size_t>(available));
+  if (available > 0) in.Read(raw.data(), static_cast<int32_t>(available));
+  // Modules with Ogg Vorbis compressed samples are a different format that only looks like XM.
+  for (size_t at : {size_t{0}, size_t{4}})
+    if (raw.size() >= at + 4 && std::memcmp(raw.data() + at, "OggS", 4) == 0)
+      return Fail(Format("instrument %d sample %d at byte %lld holds Ogg Vorbis data (compressed modules are not "
+                         "supported)",
+                         p.instrument, p.slot, static_cast<long long>(start)));
+  DecodeSampleData(s, p.encoding, raw.data(), raw.size());
+  in.SeekTo(start + available);
+  return true;
+}
 
-  SeekSongStream(stream, 0, 2);
-  int64_t fileLength = in.Tell();
+bool Loader::ReadModule(uint16_t version) {
   in.SeekTo(kHeaderOffset);
-  uint32_t headerSize = in.U32();
+  const uint32_t headerSize = in.U32();
   uint16_t songLength = in.U16();
-  uint16_t restart = in.U16();
-  uint16_t channels = in.U16();
-  uint16_t filePatterns = in.U16();
-  uint16_t instruments = in.U16();
+  const uint16_t restart = in.U16();
+  const uint16_t channels = in.U16();
+  const uint16_t filePatterns = in.U16();
+  const uint16_t instruments = in.U16();
   song.flags = in.U16();
   song.defaultSpeed = static_cast<int16_t>(in.U16());
   song.defaultBpm = static_cast<int16_t>(in.U16());
-  if (in.shortRead) return error.Fail("the file ends inside the song header");
-  if (kHeaderOffset + int64_t{headerSize} > fileLength)
-    return error.Fail("header size %ld points past the end of the file", long{headerSize});
-  if (channels > kMaxChannels) return error.Fail("%ld channels (at most 32)", channels);
-  if (filePatterns > kMaxPatterns) return error.Fail("%ld patterns (at most 256)", filePatterns);
-  if (instruments > kMaxInstruments) return error.Fail("%ld instruments (at most 128)", instruments);
-  if (songLength > kMaxOrders) return error.Fail("song length %ld (at most 256)", songLength);
+  if (in.fileLength < kHeaderOffset + 20) return Fail("the file ends inside the song header (at byte 60)");
+  if (kHeaderOffset + int64_t{headerSize} > in.fileLength)
+    return Fail(Format("header size %u at byte 60 points past the end of the file", headerSize));
+  if (channels == 0) return Fail("0 channels (byte 68): the module has no pattern channels to play");
+  if (channels > kMaxChannels) return Fail(Format("%u channels at byte 68 (at most 32)", channels));
+  if (filePatterns > kMaxPatterns) return Fail(Format("%u patterns at byte 70 (at most 256)", filePatterns));
+  if (instruments > kMaxInstruments) return Fail(Format("%u instruments at byte 72 (at most 128)", instruments));
+  if (songLength > kMaxOrders) return Fail(Format("song length %u at byte 64 (at most 256)", songLength));
   // The order table is what the header holds: a shorter header holds fewer orders.
-  int64_t orderBytes = std::clamp<int64_t>(int64_t{headerSize} - 20, 0, kMaxOrders);
+  const int64_t orderBytes = std::clamp<int64_t>(int64_t{headerSize} - 20, 0, kMaxOrders);
   in.Read(song.orders, static_cast<int32_t>(orderBytes));
-  in.shortRead = false;
   if (songLength > orderBytes) songLength = static_cast<uint16_t>(orderBytes);
-  if (songLength == 0) return error.Fail("the order list is empty");
+  if (songLength == 0) return Fail("the order list is empty (song length 0 at byte 64)");
   song.songLength = static_cast<int16_t>(songLength);
   song.restartPosition = static_cast<int16_t>(restart < songLength ? restart : 0);
   song.channelCount = static_cast<int16_t>(channels);
@@ -299,32 +339,69 @@ bool ReadXmModule(Song& song, SongStream& stream, std::string* message) {
   song.usedPatternCount = largest + 1;
   song.patternCount = std::max<int32_t>(filePatterns, song.usedPatternCount);
   song.patterns.resize(static_cast<size_t>(song.patternCount));
-  if (!ReadPatterns(song, in, filePatterns, fileLength, error)) return false;
   for (int p = filePatterns; p < song.patternCount; ++p) {
     song.patterns[static_cast<size_t>(p)].rows = kMissingPatternRows;
     song.patterns[static_cast<size_t>(p)].cells.assign(size_t{kMissingPatternRows} * channels, PatternCell{});
   }
-
   song.instruments.resize(instruments);
   for (Sample*& slot : song.emptyInstrument.samples) slot = &song.emptySample;
-  for (int i = 0; i < instruments; ++i)
-    if (!ReadInstrument(song, song.instruments[static_cast<size_t>(i)], i, in, fileLength, error)) return false;
+  for (Instrument& ins : song.instruments)
+    for (Sample*& slot : ins.samples) slot = &song.emptySample;
+
+  std::vector<PendingSample> pending;
+  const bool oldLayout = version == kVersionOld;
+  if (oldLayout) {
+    for (int i = 0; i < instruments; ++i)
+      if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i, pending)) return false;
+    if (!ReadPatterns(filePatterns, true)) return false;
+    for (const PendingSample& p : pending)
+      if (!ReadSampleData(p)) return false;
+    return true;
+  }
+  if (!ReadPatterns(filePatterns, false)) return false;
+  for (int i = 0; i < instruments; ++i) {
+    pending.clear();
+    if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i, pending)) return false;
+    for (const PendingSample& p : pending)
+      if (!ReadSampleData(p)) return false;
+  }
   return true;
+}
+
+bool ReadXmModule(Song& song, SongStream& stream, std::string* message, std::string* warning) {
+  Loader loader{song, Reader(stream), message, warning};
+  Reader& in = loader.in;
+  SeekSongStream(stream, 0, 2);
+  in.fileLength = in.Tell();
+  in.SeekTo(0);
+  char signature[kSignatureLength];
+  in.Read(signature, kSignatureLength);
+  if (std::memcmp(signature, kSignature, kSignatureLength) != 0)
+    return loader.Fail("not an XM module (no \"Extended Module: \" signature at byte 0)");
+  song.tickHandler = SongTick;
+  song.defaultGlobalVolume = 64;
+  in.SeekTo(kVersionOffset);
+  const uint16_t version = in.U16();
+  if (version == kVersionUnknown)
+    return loader.Fail("format version 1.03 (byte 58) is not supported: only the 1.02 and 1.04 layouts are known");
+  return loader.ReadModule(version);
 }
 
 }  // namespace
 
 Song* LoadSong(MusicEngine& engine) {
   engine.lastError.clear();
+  engine.loadWarning.clear();
   SongStream stream;
   if (!OpenSongStream(stream, engine.fileCallbacks, nullptr)) {
     engine.lastError = "the module cannot be opened";
     return nullptr;
   }
   Song* song = new Song;
-  bool ok = ReadXmModule(*song, stream, &engine.lastError);
+  bool ok = ReadXmModule(*song, stream, &engine.lastError, &engine.loadWarning);
   CloseSongStream(stream);
   if (!ok) {
+    engine.loadWarning.clear();
     FreeSong(engine, song);
     return nullptr;
   }

@@ -184,13 +184,7 @@ TEST(XmLoader, RefusesModulesOutsideTheLimitsWithOneReason) {
       {"signature", [](XmLayout&, std::vector<uint8_t>& b) { if (!b.empty()) b[0] = 'X'; }, "signature"},
       {"33 channels", [](XmLayout& s, std::vector<uint8_t>&) { s.channels = 33; }, "33 channels"},
       {"129 instruments", [](XmLayout& s, std::vector<uint8_t>&) { s.instrumentCountOverride = 129; }, "129 instruments"},
-      {"17 samples",
-       [](XmLayout& s, std::vector<uint8_t>&) {
-         XmInstrumentLayout in;
-         in.samples.assign(17, XmSampleLayout{});
-         s.instruments = {in};
-       },
-       "17 samples"},
+      {"0 channels", [](XmLayout& s, std::vector<uint8_t>&) { s.channels = 0; }, "0 channels (byte 68)"},
       {"instrument header past the end",
        [](XmLayout& s, std::vector<uint8_t>&) {
          XmInstrumentLayout in = OneSampleInstrument(XmSampleLayout{});

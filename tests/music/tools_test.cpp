@@ -85,6 +85,8 @@ TEST(WavCommand, BadInputGivesOneLineAndNoFile) {
   std::vector<uint8_t> broken = SmallModule();
   broken[68] = 40;  // 40 channels
   WriteFile(dir + "/broken.xm", broken);
+  broken[68] = 0;  // a module without channels has nothing to play
+  WriteFile(dir + "/silent.xm", broken);
   struct Case {
     std::string arguments, expected;
   };
@@ -95,6 +97,9 @@ TEST(WavCommand, BadInputGivesOneLineAndNoFile) {
       {"wav --seconds lots --out '" + dir + "/a.wav'", "--seconds"},
       {"wav --rate 100 --out '" + dir + "/a.wav'", "--rate"},
       {"xm-info '" + dir + "/broken.xm'", "40 channels"},
+      {"xm-info '" + dir + "/silent.xm'", "0 channels (byte 68)"},
+      {"check '" + dir + "/silent.xm'", "0 channels (byte 68)"},
+      {"wav '" + dir + "/silent.xm' --out '" + dir + "/a.wav'", "0 channels (byte 68)"},
   };
   for (const Case& c : cases) {
     ToolRun run = RunTool(c.arguments);
@@ -105,6 +110,33 @@ TEST(WavCommand, BadInputGivesOneLineAndNoFile) {
   EXPECT_FALSE(fs::exists(dir + "/a.wav"));
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_EQ(entry.path().string().find("partial"), std::string::npos) << entry.path();
+  fs::remove_all(dir);
+}
+
+// A module cut inside its sample data: check warns with the byte where the file ends; wav and
+// xm-info say so in one line and go on with what is there.
+TEST(MusicCommands, ATruncatedModuleIsNamedAndPlayed) {
+  const std::string dir = MakeTempDir("truncated");
+  std::vector<uint8_t> cut = SmallModule();
+  cut.resize(cut.size() - 20);
+  WriteFile(dir + "/cut.xm", cut);
+  const std::string where = "truncated: the file ends at byte " + std::to_string(cut.size()) +
+                            ", inside the data of instrument 1 sample 0 (64 bytes declared from byte";
+  const std::string commands[] = {
+      "check '" + dir + "/cut.xm'",
+      "wav '" + dir + "/cut.xm' --seconds 1 --out '" + dir + "/cut.wav'",
+      "xm-info '" + dir + "/cut.xm'",
+  };
+  for (const std::string& command : commands) {
+    ToolRun run = RunTool(command);
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.output;
+    EXPECT_NE(run.output.find("warning: " + where), std::string::npos) << run.output;
+    size_t lines = 0;
+    for (size_t at = run.output.find("warning:"); at != std::string::npos; at = run.output.find("warning:", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << run.output;
+  }
+  EXPECT_TRUE(fs::exists(dir + "/cut.wav"));
   fs::remove_all(dir);
 }
 

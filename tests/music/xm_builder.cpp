@@ -23,7 +23,7 @@ std::vector<uint8_t> BuildXm(const XmLayout& layout) {
   PutText(out, "test", 20);
   out.push_back(0x1A);
   PutText(out, "builder", 20);
-  Put(out, 0x0104, 2);
+  Put(out, layout.version, 2);
   Put(out, 276, 4);
   Put(out, layout.songLength, 2);
   Put(out, layout.restart, 2);
@@ -34,14 +34,24 @@ std::vector<uint8_t> BuildXm(const XmLayout& layout) {
   Put(out, layout.speed, 2);
   Put(out, layout.bpm, 2);
   for (int i = 0; i < 256; ++i) out.push_back(i < static_cast<int>(layout.orders.size()) ? layout.orders[i] : 0);
-  for (const XmPatternLayout& p : layout.patterns) {
-    Put(out, p.headerLength, 4);
-    out.push_back(0);
-    Put(out, p.rows, 2);
-    Put(out, static_cast<uint32_t>(p.packed.size()), 2);
-    for (uint32_t i = 9; i < p.headerLength && i < 64; ++i) out.push_back(0xEE);  // extra header bytes to skip
-    out.insert(out.end(), p.packed.begin(), p.packed.end());
-  }
+  const bool old = layout.version == 0x0102;
+  auto patterns = [&] {
+    for (const XmPatternLayout& p : layout.patterns) {
+      const uint32_t standard = old ? 8 : 9;
+      const uint32_t length = p.headerLength == 9 ? standard : p.headerLength;
+      Put(out, length, 4);
+      out.push_back(0);
+      if (old) out.push_back(static_cast<uint8_t>(p.rows - 1));
+      else Put(out, p.rows, 2);
+      Put(out, static_cast<uint32_t>(p.packed.size()), 2);
+      for (uint32_t i = standard; i < length && i < 64; ++i) out.push_back(0xEE);  // extra header bytes
+      out.insert(out.end(), p.packed.begin(), p.packed.end());
+    }
+  };
+  auto sampleData = [&](const XmInstrumentLayout& in) {
+    for (const XmSampleLayout& s : in.samples) out.insert(out.end(), s.data.begin(), s.data.end());
+  };
+  if (!old) patterns();
   for (const XmInstrumentLayout& in : layout.instruments) {
     bool hasSamples = !in.samples.empty();
     uint32_t size = hasSamples ? 263 : 29;
@@ -84,11 +94,15 @@ std::vector<uint8_t> BuildXm(const XmLayout& layout) {
         out.push_back(s.type);
         out.push_back(s.panning);
         out.push_back(static_cast<uint8_t>(s.relativeNote));
-        out.push_back(0);
+        out.push_back(s.reserved);
         PutText(out, "sample", 22);
       }
-      for (const XmSampleLayout& s : in.samples) out.insert(out.end(), s.data.begin(), s.data.end());
+      if (!old) sampleData(in);
     }
+  }
+  if (old) {
+    patterns();
+    for (const XmInstrumentLayout& in : layout.instruments) sampleData(in);
   }
   return out;
 }

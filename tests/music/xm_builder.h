@@ -16,9 +16,10 @@ struct XmSampleLayout {
   uint32_t loopLength = 0;  // bytes
   uint8_t volume = 64;
   int8_t finetune = 0;
-  uint8_t type = 0;  // bit 0 forward, bit 1 ping-pong, bit 4 16-bit
+  uint8_t type = 0;  // bit 0 forward, bit 1 ping-pong, bit 4 16-bit, bit 5 stereo
   uint8_t panning = 128;
   int8_t relativeNote = 0;
+  uint8_t reserved = 0;       // 0xAD: ADPCM-compressed data
   std::vector<uint8_t> data;  // stored bytes (delta-encoded), written after all headers
 };
 
@@ -39,7 +40,10 @@ struct XmPatternLayout {
   uint32_t headerLength = 9;
 };
 
+// Version 0x0104 writes patterns, then each instrument with its sample data; 0x0102 writes every
+// instrument's headers, then the patterns (8-byte headers, rows minus one), then all sample data.
 struct XmLayout {
+  uint16_t version = 0x0104;
   uint16_t songLength = 1;
   uint16_t restart = 0;
   uint16_t channels = 4;

@@ -32,6 +32,8 @@ class OfflineSongRenderer {
   int sampleRate() const { return engine_.output.sampleRate; }
   int blockFrames() const { return engine_.output.blockFrames; }
   const Song* song() const { return song_; }
+  // What the module lacks (a file cut short), or empty.
+  const std::string& loadWarning() const { return engine_.loadWarning; }
 
  private:
   void Advance(int64_t frames);
