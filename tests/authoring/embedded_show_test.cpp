@@ -165,7 +165,9 @@ TEST_F(EmbeddedShowRun, MusicFadesToSilenceAtTheEnd) {
   EXPECT_GT(before, -40) << "the music still sounds 2 s before the end";
   for (size_t k = 20; k >= 1; --k) {
     const double level = rmsDb(sound.size() - k * window, sound.size() - (k - 1) * window);
-    if (level > -90) EXPECT_LE(level, before + 0.5) << "window " << 20 - k << " of the last 2 s";
+    if (level > -90) {
+      EXPECT_LE(level, before + 0.5) << "window " << 20 - k << " of the last 2 s";
+    }
     before = level;
   }
 }
