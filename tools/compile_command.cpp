@@ -4,6 +4,7 @@
 #include <string>
 
 #include "authoring/production_compiler.h"
+#include "data/embedded.h"
 #include "module_file.h"
 #include "tool_commands.h"
 
@@ -53,9 +54,14 @@ int RunCompile(int argc, char** argv) {
       return 1;
     }
     options.music = &music;
+  } else if (musicModule.size > 0 && music.Build(musicModule.data, musicModule.size, &why)) {
+    // Without --module, musical positions are timed by the show's own music built into the tool.
+    options.music = &music;
   }
   CompiledProduction result;
   bool ok = CompileProductionSource(std::string(text.begin(), text.end()), options, result);
+  if (module.empty() && options.music && result.usesMusicalPositions)
+    std::fprintf(stderr, "vantoris-tool compile: no --module given: musical positions are timed by the show's own music\n");
   int warnings = 0;
   for (const SourceDiagnostic& d : result.diagnostics) {
     std::fprintf(stderr, "%s\n", d.ToString(source).c_str());

@@ -32,6 +32,10 @@ TEST_P(SourceErrors, NamesThePlaceAndTheFault) {
 const ErrorCase kCases[] = {
     {"YamlSyntax", "pages: [\n  {id: 1\n", "3:1: end of map flow not found"},
     {"UnknownTopKey", "realSize: 2\nscene: []\n", "2:1: unknown key 'scene' in the production"},
+    {"DuplicateTopKey", "realSize: 2\nrealSize: 3\n",
+     "2:1: duplicate key 'realSize' in the production (first at line 1); only one value can hold"},
+    {"DuplicateObjectKey", "scenes:\n  - objects:\n      - {type: cube, type: sphere}\n",
+     "3:22: duplicate key 'type' in an object (first at line 3); only one value can hold"},
     {"RealSizeRange", "realSize: 5\n", "1:11: realSize 5 is outside 1 to 4"},
     {"UnknownObjectKey", "scenes:\n  - objects:\n      - {type: cube, colour: [1, 2, 3]}\n",
      "3:22: unknown key 'colour' in an object"},
