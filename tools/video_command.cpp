@@ -5,8 +5,6 @@
 // reads then (the song time of the block being heard, plus 20 ms), and the sound is the song mixed
 // through the same blocks as the live stream. The whole run ends with the first frame whose clock
 // reaches the show's end; --from and --to pick a window of it in milliseconds of real time.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +16,7 @@
 #include <vector>
 
 #include "headless_show.h"
-#include "module_file.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "render_progress.h"
 #include "tool_commands.h"
@@ -84,11 +82,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
                        option == "--out" || option == "--frames-dir" || option == "--production" ||
                        option == "--module";
     if (!known) {
-      std::fprintf(stderr, "video: unknown option '%s' (%s)\n", argv[i], kUsage);
+      std::fprintf(stderr, "vantoris-tool video: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "video: %s needs a value (%s)\n", argv[i], kUsage);
+      std::fprintf(stderr, "vantoris-tool video: %s needs a value (%s)\n", argv[i], kUsage);
       return 2;
     }
     const std::string value = argv[++i];
@@ -96,19 +94,19 @@ int ParseOptions(int argc, char** argv, Options& o) {
     int64_t number = 0;
     if (option == "--size") {
       if (!ParseSize(value, o.size, error)) {
-        std::fprintf(stderr, "video: %s\n", error.c_str());
+        std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
         return 2;
       }
     } else if (option == "--fps") {
       if (!ParseWhole(value, 1, kMaxFps, &number)) {
-        std::fprintf(stderr, "video: --fps: '%s' is not a whole number of frames per second from 1 to %d\n",
+        std::fprintf(stderr, "vantoris-tool video: --fps: '%s' is not a whole number of frames per second from 1 to %d\n",
                      value.c_str(), kMaxFps);
         return 2;
       }
       o.fps = static_cast<int>(number);
     } else if (option == "--from" || option == "--to") {
       if (!ParseWhole(value, 0, 1ll << 40, &number)) {
-        std::fprintf(stderr, "video: %s: '%s' is not a time in milliseconds\n", option.c_str(), value.c_str());
+        std::fprintf(stderr, "vantoris-tool video: %s: '%s' is not a time in milliseconds\n", option.c_str(), value.c_str());
         return 2;
       }
       (option == "--from" ? o.fromMs : o.toMs) = number;
@@ -124,55 +122,37 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (o.outGiven && !o.framesDir.empty()) {
-    std::fprintf(stderr, "video: --out and --frames-dir exclude each other (%s)\n", kUsage);
+    std::fprintf(stderr, "vantoris-tool video: --out and --frames-dir exclude each other (%s)\n", kUsage);
     return 2;
   }
   if (o.toMs >= 0 && o.toMs <= o.fromMs) {
-    std::fprintf(stderr, "video: --to %lld is not after --from %lld\n", static_cast<long long>(o.toMs),
+    std::fprintf(stderr, "vantoris-tool video: --to %lld is not after --from %lld\n", static_cast<long long>(o.toMs),
                  static_cast<long long>(o.fromMs));
     return 2;
   }
   return 0;
 }
 
-// The temporary files of a run, removed should it be interrupted, and the encoder writing one of
-// them, stopped first so that it does not finish the file after it has been removed.
-char interruptedRemovals[3][4096];
-volatile pid_t interruptedEncoder = -1;
-
-void RemoveOnSignal(int signalNumber) {
-  if (interruptedEncoder > 0) {
-    kill(interruptedEncoder, SIGKILL);
-    waitpid(interruptedEncoder, nullptr, 0);
-  }
-  for (const char* path : interruptedRemovals)
-    if (path[0]) unlink(path);
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
-
-void RemoveWhenInterrupted(int slot, const std::string& path) {
-  std::snprintf(interruptedRemovals[slot], sizeof interruptedRemovals[slot], "%s", path.c_str());
-  signal(SIGINT, RemoveOnSignal);
-  signal(SIGTERM, RemoveOnSignal);
-  signal(SIGHUP, RemoveOnSignal);
-}
-
-// The output can be written: its folder exists and takes new files, and it is not a folder itself.
+// The output can be written: "-", a device or pipe (written in place), or a name in a folder that
+// takes new files; not a folder. Checked before the long render; links are followed.
 bool CheckOutputPath(const std::string& out) {
+  if (out == "-") return true;
   std::error_code ec;
-  if (std::filesystem::is_directory(out, ec)) {
-    std::fprintf(stderr, "video: %s: is a folder, not a file name\n", out.c_str());
+  const std::filesystem::path target = std::filesystem::weakly_canonical(out, ec);
+  const std::filesystem::file_status status = std::filesystem::status(ec ? std::filesystem::path(out) : target, ec);
+  if (std::filesystem::is_directory(status)) {
+    std::fprintf(stderr, "vantoris-tool video: %s: is a folder, not a file name\n", out.c_str());
     return false;
   }
-  std::filesystem::path folder = std::filesystem::path(out).parent_path();
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return true;
+  std::filesystem::path folder = (ec ? std::filesystem::path(out) : target).parent_path();
   if (folder.empty()) folder = ".";
   if (!std::filesystem::is_directory(folder, ec)) {
-    std::fprintf(stderr, "video: %s: cannot write there: %s is not a folder\n", out.c_str(), folder.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s: cannot write there: %s is not a folder\n", out.c_str(), folder.c_str());
     return false;
   }
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    std::fprintf(stderr, "video: %s: cannot write in %s (%s)\n", out.c_str(), folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vantoris-tool video: %s: cannot write in %s (%s)\n", out.c_str(), folder.c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -192,7 +172,7 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
   const std::filesystem::path folder(o.framesDir);
   if (!WriteWav((folder / kSoundFileName).string(), run.sampleRate, sound.data(),
                 static_cast<int64_t>(sound.size() / 2), &error)) {
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   // Which moment and clock each picture shows, one frame a line.
@@ -203,9 +183,8 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
                   static_cast<long long>(frame * 1000 / o.fps), run.clockMs[static_cast<size_t>(frame)]);
     clocks += line;
   }
-  if (!WriteFileAtomically((folder / kClockFileName).string(), std::vector<uint8_t>(clocks.begin(), clocks.end()),
-                           &error)) {
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+  if (!WriteOutputFile((folder / kClockFileName).string(), clocks.data(), clocks.size(), &error)) {
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   RenderProgress progress("video");
@@ -218,7 +197,7 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
   const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
   if (!DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, &times, &error)) {
     progress.EndLine();
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   progress.Finish(times, Describe(o, window) + " -> " + o.framesDir, "writing");
@@ -229,17 +208,23 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
 int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, FrameWindow window,
                   const std::vector<int16_t>& sound) {
   std::string error;
-  const std::string partial = o.out + ".partial-" + std::to_string(getpid());
+  // The encoder writes the whole MP4 to `partial`: beside the output and renamed over it, or, for a
+  // device, pipe or standard output, in the temporary folder and copied there (OutputFile).
+  OutputFile out;
+  std::string partial;
+  if (!out.OpenForProgram(o.out, &partial, &error)) {
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
+    return 1;
+  }
   const std::string soundPath = partial + ".wav";
-  RemoveWhenInterrupted(0, partial);
-  RemoveWhenInterrupted(1, soundPath);
-  RemoveWhenInterrupted(2, soundPath + ".partial-" + std::to_string(getpid()));  // while it is written
+  const int soundSlot = RemoveWhenInterrupted(soundPath);
   auto removeTemporaries = [&] {
-    std::remove(partial.c_str());
     std::remove(soundPath.c_str());
+    ForgetWhenInterrupted(soundSlot);
   };
   if (!WriteWav(soundPath, run.sampleRate, sound.data(), static_cast<int64_t>(sound.size() / 2), &error)) {
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    removeTemporaries();
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   EncoderSettings settings;
@@ -251,10 +236,10 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
   std::unique_ptr<VideoEncoder> encoder = VideoEncoder::Start(settings, &error);
   if (!encoder) {
     removeTemporaries();
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
-  interruptedEncoder = encoder->pid();
+  StopWhenInterrupted(encoder->pid());
   RenderProgress progress("video");
   FrameTimes times;
   const FrameSink sink = [&](int64_t, const std::vector<uint8_t>& rgba, std::string* why) {
@@ -264,21 +249,18 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
   bool ok = DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, &times, &error);
   const auto finishing = std::chrono::steady_clock::now();
   if (ok) ok = encoder->Finish(&error);
-  interruptedEncoder = -1;
+  StopWhenInterrupted(-1);
   times.outputSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - finishing).count();
-  if (ok && std::rename(partial.c_str(), o.out.c_str()) != 0) {
-    error = o.out + ": cannot write (" + std::strerror(errno) + ")";
-    ok = false;
-  }
   encoder.reset();
   removeTemporaries();
+  if (ok) ok = out.Commit(&error);
   if (!ok) {
     progress.EndLine();
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   progress.Finish(times, Describe(o, window) + " -> " + o.out, "encoding");
-  std::printf("%s\n", o.out.c_str());
+  if (o.out != "-") std::printf("%s\n", o.out.c_str());  // standard output carries the video itself
   return 0;
 }
 
@@ -288,7 +270,7 @@ int RunVideo(int argc, char** argv) {
 
   if (o.framesDir.empty()) {
     if (FindProgram("ffmpeg").empty()) {
-      std::fprintf(stderr, "video: the encoder ffmpeg is not installed (not on PATH); install it or use --frames-dir\n");
+      std::fprintf(stderr, "vantoris-tool video: the encoder ffmpeg is not installed (not on PATH); install it or use --frames-dir\n");
       return 1;
     }
     if (!CheckOutputPath(o.out)) return 1;
@@ -296,7 +278,7 @@ int RunVideo(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(o.framesDir, ec);
     if (!std::filesystem::is_directory(o.framesDir, ec) || access(o.framesDir.c_str(), W_OK | X_OK) != 0) {
-      std::fprintf(stderr, "video: %s: cannot create or write the output folder\n", o.framesDir.c_str());
+      std::fprintf(stderr, "vantoris-tool video: %s: cannot create or write the output folder\n", o.framesDir.c_str());
       return 1;
     }
   }
@@ -310,19 +292,19 @@ int RunVideo(int argc, char** argv) {
   std::string error;
   ShowRun run;
   if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error)) {
-    std::fprintf(stderr, "video: %s: %s\n", moduleName.c_str(), error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s: %s\n", moduleName.c_str(), error.c_str());
     return 1;
   }
   const int64_t endMs = o.toMs < 0 ? run.durationMs() : o.toMs;
   if (o.fromMs >= run.durationMs() || endMs > run.durationMs()) {
-    std::fprintf(stderr, "video: the window %lld to %lld ms is outside the show (0 to %lld ms of real time)\n",
+    std::fprintf(stderr, "vantoris-tool video: the window %lld to %lld ms is outside the show (0 to %lld ms of real time)\n",
                  static_cast<long long>(o.fromMs), static_cast<long long>(endMs),
                  static_cast<long long>(run.durationMs()));
     return 1;
   }
   const FrameWindow window = FramesBetween(o.fromMs, endMs, o.fps, run.frames());
   if (window.count() <= 0) {
-    std::fprintf(stderr, "video: the window %lld to %lld ms holds no frame at %d fps\n",
+    std::fprintf(stderr, "vantoris-tool video: the window %lld to %lld ms holds no frame at %d fps\n",
                  static_cast<long long>(o.fromMs), static_cast<long long>(endMs), o.fps);
     return 1;
   }
@@ -338,7 +320,9 @@ int RunVideo(int argc, char** argv) {
 }
 
 const CommandRegistration registration(
-    {"video", "render the whole show with its music to an MP4 video (or PNG frames and a WAV)", RunVideo});
+    {"video", "render the whole show with its music to an MP4 video (or PNG frames and a WAV)", RunVideo,
+     "vantoris-tool video [--size WxH] [--fps N] [--from MS] [--to MS] [--out FILE.mp4|- | --frames-dir DIR] "
+     "[--production FILE] [--module FILE]"});
 
 }  // namespace
 }  // namespace vantoris::tool

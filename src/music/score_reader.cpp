@@ -4,14 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
 #include "music/pattern_text.h"
 #include "music/score_synth.h"
 #include "music/score_wav.h"
+#include "platform/input_file.h"
 
 namespace vantoris {
 namespace {
@@ -695,17 +694,17 @@ bool ReadScore(std::string_view text, const std::string& fileName, const std::st
 }
 
 bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreError& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = {path, 0, 0, "cannot open the score"};
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!ReadInputFile(path, kSourceInput, &bytes, &why)) {
+    error = {path, 0, 0, why.substr(path.size() + 2)};
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text(bytes.begin(), bytes.end());
   size_t slash = path.find_last_of('/');
   std::string baseDir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   XmModule module;
   if (!ReadScore(text, path, baseDir, module, error)) return false;
-  std::string why;
   if (!WriteXm(module, xm, why)) {
     error = {path, 0, 0, why};
     return false;

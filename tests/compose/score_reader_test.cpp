@@ -103,7 +103,7 @@ TEST(ScoreReaderTest, ReportsFaultsWithLineAndColumn) {
       {6, "  volume-envelope 0:64 10:65", "t.score:6:27: an envelope value must be a whole number 0..64, not '65'"},
       {7, "  volume-sustain 5", "t.score:7:18: volume sustain point 5 is not one of the envelope's 3 points (counted from 0)"},
       {9, "    osc sawtooth", "t.score:9:9: oscillators are sine, square, saw, triangle and noise, not 'sawtooth'"},
-      {9, "    wav \"missing.wav\"", "t.score:9:9: cannot read 'missing.wav': cannot open the file"},
+      {9, "    wav \"missing.wav\"", "t.score:9:9: cannot read 'missing.wav': No such file or directory"},
       {9, "    gain 2", "t.score:9:5: unknown keyword 'gain' in a sample"},
       {10, "    length", "t.score:10:5: missing value; usage: length MS"},
       {11, "    loop forward 0 9000", "t.score:11:10: the loop 0..9000 does not lie inside the sample's 1673 frames"},
