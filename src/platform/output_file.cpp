@@ -192,8 +192,11 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
 bool OutputFile::OpenForProgram(const std::string& path, std::string* programPath, std::string* error) {
   if (!Open(path, error)) return false;
   if (seekable()) {
-    close(fd_);  // the program opens the temporary itself
+    // The program creates the temporary itself; until it does, no file stands under that name
+    // (it stays registered for removal on interruption).
+    close(fd_);
     fd_ = -1;
+    unlink(temporary_.c_str());
     *programPath = temporary_;
     return true;
   }

@@ -109,5 +109,19 @@ TEST(SourceErrorsAll, CheckerWarningsPointAtTheirRecord) {
   EXPECT_FALSE(out.blob.empty());
 }
 
+// Text wider than its 256-pixel layer compiles, with a warning at its operation.
+TEST(SourceErrorsAll, TextPastItsPageIsAWarningAtItsLine) {
+  CompiledProduction out;
+  ASSERT_TRUE(CompileProductionSource(
+      "pages:\n  - ops:\n      - clear: {layer: 0}\n"
+      "      - text: {layer: 0, font: Impact, height: 52, x: 22, y: 96, text: \"vANTORIS vANTORIS\"}\n",
+      {}, out));
+  ASSERT_EQ(out.diagnostics.size(), 1u);
+  EXPECT_EQ(out.diagnostics[0].severity, SourceDiagnostic::kWarning);
+  EXPECT_EQ(out.diagnostics[0].line, 4);
+  EXPECT_NE(out.diagnostics[0].message.find("its text runs off the 256-pixel page layer"), std::string::npos)
+      << out.diagnostics[0].message;
+}
+
 }  // namespace
 }  // namespace vantoris
