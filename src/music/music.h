@@ -76,6 +76,10 @@ bool FreeSong(MusicEngine& engine, Song* song);
 // Resets the song to its start, pre-mixes the whole ring, starts the device and, when
 // `startThread` is true, the mixing thread. False for a null song or when the output is not open.
 bool PlaySong(MusicEngine& engine, Song* song, bool startThread = true);
+// PlaySong from a later place: the song is first played from its start without being heard, up to
+// the first block whose song time at its end reaches `songTimeMs`, and the device starts with that
+// block. The state there is exactly the one a plain play reaches (nothing is skipped by jumping).
+bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool startThread = true);
 // Stops the mixing thread and the device. False for null.
 bool StopSong(MusicEngine& engine, Song* song);
 

@@ -80,6 +80,10 @@ void CloseSoundOutput(MusicEngine& engine) {
 }
 
 bool PlaySong(MusicEngine& engine, Song* song, bool startThread) {
+  return PlaySongFrom(engine, song, 0, startThread);
+}
+
+bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool startThread) {
   if (!song) return false;
   SoundOutput& out = engine.output;
   if (!out.device) return false;
@@ -101,10 +105,13 @@ bool PlaySong(MusicEngine& engine, Song* song, bool startThread) {
   auto address = reinterpret_cast<uintptr_t>(out.mixRingStorage.get());
   out.mixRing = out.mixRingStorage.get() + ((kMixAlignment - address % kMixAlignment) % kMixAlignment) / sizeof(float);
 
-  out.fillBlock = 0;
+  // The blocks before the one that reaches `songTimeMs` are mixed into the first block's place and
+  // dropped; that block then stays first, and the rest of the ring follows it.
   do {
+    out.fillBlock = 0;
     FillBlock(engine);
-  } while (out.fillBlock != 0);
+  } while (out.blockRecords[0].timeMs.load(std::memory_order_relaxed) < songTimeMs);
+  while (out.fillBlock != 0) FillBlock(engine);
   out.playBlock.store(0, std::memory_order_relaxed);
 
   out.device->Start(out.outputRing.get(), static_cast<uint32_t>(samples * sizeof(int16_t)));

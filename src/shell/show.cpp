@@ -42,13 +42,15 @@ bool StartUp(Show& show, const std::string& commandLine, std::string* error) {
   return true;
 }
 
-void RunShow(Show& show) {
+FrameSteps ShowFrameSteps(Show& show) {
   FrameSteps steps;
   steps.draw = [&show](int timelineMs) { DrawFrameStep(show.parts, timelineMs); };
   steps.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   steps.swap = [&show] { show.display->SwapBuffers(); };
-  RunMainLoop(show.state, show.events, *show.clock, steps);
+  return steps;
 }
+
+void RunShow(Show& show) { RunMainLoop(show.state, show.events, *show.clock, ShowFrameSteps(show)); }
 
 void ShutDown(Show& show) {
   if (show.display) show.display->RestoreDesktop();

@@ -13,6 +13,7 @@
 #include "platform/sdl_display.h"
 #include "platform/sdl_event_source.h"
 #include "shell/loading_bar.h"
+#include "shell/main_loop.h"
 #include "shell/shell_state.h"
 #include "shell/show_clock.h"
 #include "shell/show_parts.h"
@@ -36,6 +37,8 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
 // False (with a one-line reason in `error`) only when there is no window or OpenGL context.
 bool StartUp(Show& show, const std::string& commandLine, std::string* error);
 void RunShow(Show& show);
+// What each frame of RunShow does: draw the timeline, sleep, swap.
+FrameSteps ShowFrameSteps(Show& show);
 void ShutDown(Show& show);
 
 // The loading bar of this show, as the loader calls it.

@@ -1,7 +1,12 @@
 // What the source's names, defaults and natural units become in the records.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "authoring/production_compiler.h"
+#include "authoring/production_dump.h"
+#include "loader/production_format.h"
 #include "loader/scene.h"
 
 namespace vantoris {
@@ -98,6 +103,78 @@ TEST(SourceUnits, TextIsStoredInTheEightBitSet) {
   const ProductionRecords p = Compile("pages:\n  - ops:\n      - text: {text: \"caf\xc3\xa9 \\x01\", font: Courier New}\n");
   EXPECT_EQ(p.pages[0].ops[0].text, "caf\xe9 \x01");
   EXPECT_EQ(p.pages[0].ops[0].bytes[2], 1);
+}
+
+// Each natural unit of the source, compiled into a blob, decoded again and dumped: the stored value
+// is the one worked out by hand, and the dump writes it back in the unit it stores.
+TEST(SourceUnits, EveryUnitReachesTheBlobAndTheDump) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::function<void(const ProductionRecords&)> check;
+    const char* dumped;  // a line the dump of the blob holds
+  };
+  const char* deformScene = R"(
+realSize: 4
+pages: [{name: p}]
+textures: [{name: t, page: p}]
+scenes:
+  - objects:
+      - {name: c, type: cube}
+      - {type: deform, map: t, mode: rotate, vector: [0, 1, 0], %s, targets: [c]}
+)";
+  auto deform = [&](const char* angle) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, deformScene, angle);
+    return std::string(buffer);
+  };
+  const std::string degrees = deform("degrees: 90");
+  const std::string radians = deform("radians: 0.5");
+  const Case cases[] = {
+      {"deformer degrees become radians", degrees.c_str(),
+       [](const ProductionRecords& p) { EXPECT_EQ(p.scenes[0].objects[1].modeReals[3], 1.57079637f); },
+       "radians: 1.5707964"},
+      {"deformer radians are kept", radians.c_str(),
+       [](const ProductionRecords& p) { EXPECT_EQ(p.scenes[0].objects[1].modeReals[3], 0.5f); }, "radians: 0.5"},
+      {"arc angle in whole degrees", "scenes:\n  - objects: [{type: arc, segments: 6, angle: 270}]\n",
+       [](const ProductionRecords& p) { EXPECT_EQ(p.scenes[0].objects[0].params[1], 270); }, "angle: 270"},
+      {"camera roll in degrees becomes 1/255 turns, fov stays degrees",
+       "scenes:\n  - cameras: [{keys: [{time: 0, fov: 55, roll: -90}]}]\n",
+       [](const ProductionRecords& p) {
+         EXPECT_EQ(p.scenes[0].cameraPaths[0].keys[0].values.roll, -64);
+         EXPECT_EQ(p.scenes[0].cameraPaths[0].keys[0].values.fov, 55);
+       },
+       "fov: 55"},
+      {"timeline milliseconds become 10 ms steps, end exclusive",
+       "timeline:\n  - {kind: clear, start: 1234, end: 2000}\n  - {kind: clear, start: 1000, duration: 505}\n",
+       [](const ProductionRecords& p) {
+         EXPECT_EQ(p.timeline[0].start, 123);
+         EXPECT_EQ(p.timeline[0].end, 199);
+         EXPECT_EQ(p.timeline[1].start, 100);
+         EXPECT_EQ(p.timeline[1].end, 149);  // ends before the step holding 1505 ms
+       },
+       "start: 1230"},
+      {"timeline colour fractions become bytes",
+       "timeline:\n  - {kind: rect, start: 0, end: 100, color: [1.0, 0.5, 0, 0.25], toColor: [0, 0, 255, 128]}\n",
+       [](const ProductionRecords& p) {
+         EXPECT_EQ(p.timeline[0].startColor, (std::array<uint8_t, 4>{255, 128, 0, 64}));
+         EXPECT_EQ(p.timeline[0].endColor, (std::array<uint8_t, 4>{0, 0, 255, 128}));
+       },
+       "color: [255, 128, 0, 64]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CompiledProduction compiled;
+    const bool ok = CompileProductionSource(c.source, {}, compiled);
+    for (const SourceDiagnostic& d : compiled.diagnostics) ADD_FAILURE() << d.ToString("source");
+    ASSERT_TRUE(ok);
+    ProductionRecords decoded;
+    ProductionError error;
+    ASSERT_TRUE(DecodeProduction(compiled.blob.data(), compiled.blob.size(), decoded, &error)) << error.ToString();
+    c.check(decoded);
+    const std::string dump = DumpProductionSource(decoded);
+    EXPECT_NE(dump.find(c.dumped), std::string::npos) << dump;
+  }
 }
 
 }  // namespace

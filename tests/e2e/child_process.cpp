@@ -40,14 +40,17 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
+  int inputPipe[2] = {-1, -1};
+  if (options.pipeInput && pipe2(inputPipe, O_CLOEXEC) != 0) return nullptr;
   const pid_t pid = fork();
   if (pid < 0) return nullptr;
   if (pid == 0) {
     for (const std::string& name : options.unsetEnvironment) unsetenv(name.c_str());
     for (const auto& [name, value] : options.setEnvironment) setenv(name.c_str(), value.c_str(), 1);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     const int out = open(child->outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(child->errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = options.pipeInput ? inputPipe[0] : open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
@@ -56,8 +59,33 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::vector<std::string>
     _exit(127);
   }
   child->pid_ = pid;
+  if (options.pipeInput) {
+    close(inputPipe[0]);
+    child->input_ = inputPipe[1];
+  }
   return child;
 }
+
+bool ChildProcess::WriteInput(const std::string& text) {
+  if (input_ < 0) return false;
+  // A child that has gone must not end the test with SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(input_, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void ChildProcess::CloseInput() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+std::string ChildProcess::OutputSoFar() const { return ReadFile(outputPath_); }
+std::string ChildProcess::ErrorsSoFar() const { return ReadFile(errorPath_); }
 
 bool ChildProcess::Running() {
   if (reaped_) return false;
@@ -83,6 +111,7 @@ ChildResult ChildProcess::Wait(std::chrono::milliseconds timeout) {
 }
 
 ChildProcess::~ChildProcess() {
+  CloseInput();
   if (pid_ > 0 && Running()) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);

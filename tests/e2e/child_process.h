@@ -15,6 +15,8 @@ namespace vantoris::test {
 struct ChildOptions {
   std::vector<std::string> unsetEnvironment;
   std::vector<std::pair<std::string, std::string>> setEnvironment;
+  bool pipeInput = false;  // standard input from WriteInput instead of /dev/null
+  std::string workingDirectory;  // empty: the test's own
 };
 
 struct ChildResult {
@@ -35,12 +37,20 @@ class ChildProcess {
   // Waits up to `timeout`; a child still running then is killed.
   ChildResult Wait(std::chrono::milliseconds timeout);
 
+  // With pipeInput: writes to the child's standard input; CloseInput ends it.
+  bool WriteInput(const std::string& text);
+  void CloseInput();
+  // What the child has written to standard output so far.
+  std::string OutputSoFar() const;
+  std::string ErrorsSoFar() const;
+
  private:
   ChildProcess() = default;
   pid_t pid_ = -1;
   bool reaped_ = false;
   int rawStatus_ = 0;
   std::string outputPath_, errorPath_;
+  int input_ = -1;
 };
 
 // Runs a shell command and returns its standard output (empty on failure).

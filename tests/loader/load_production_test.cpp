@@ -295,7 +295,10 @@ TEST_F(LoadProductionTest, TimelineEntriesConvertTimesRectsColoursAndBlendCodes)
   EXPECT_EQ(view->end, 999);
   EXPECT_EQ(view->scene, FindScene(production, 1));
   EXPECT_EQ(view->camera, nullptr);
+  EXPECT_EQ(view->cameraTimeFrom, 100);
   EXPECT_EQ(view->cameraTimeTo, 1000);
+  EXPECT_EQ(view->animTimeFrom, -200);
+  EXPECT_EQ(view->animTimeTo, 700);
   EXPECT_EQ(view->blendSrc, 0);  // kind 2 has no colours
   const TimelineEntry* clear = view->next;
   EXPECT_EQ(clear->sceneId, 0);

@@ -105,6 +105,25 @@ TEST(ProductionFormatTest, TimelineEntrySizesPerKind) {
   }
 }
 
+// A scene view ends with its track times as stored: camera from, camera to, animation from,
+// animation to, each a little-endian 16-bit signed value.
+TEST(ProductionFormatTest, SceneViewTrackTimesInStoredOrder) {
+  TimelineRecord view = Entry(2);
+  view.cameraTimeFrom = 0x0102;
+  view.cameraTimeTo = 0x0304;
+  view.animTimeFrom = -2;
+  view.animTimeTo = 0x0708;
+  ProductionRecords p;
+  p.timeline = {view};
+  const std::vector<uint8_t> bytes = Blob(p);
+  ASSERT_GE(bytes.size(), 8u);
+  const std::vector<uint8_t> tail(bytes.end() - 8, bytes.end());
+  EXPECT_EQ(tail, (std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03, 0xFE, 0xFF, 0x08, 0x07}));
+  const TimelineRecord back = Decode(bytes).timeline.at(0);
+  EXPECT_EQ(back.cameraTimeFrom, 0x0102);
+  EXPECT_EQ(back.animTimeFrom, -2);
+}
+
 size_t ObjectBytes(const ObjectRecord& object, uint8_t realSize) {
   ProductionRecords p;
   p.realSize = realSize;

@@ -88,6 +88,52 @@ TEST(GeneratorShapes, ClosedSolidsHaveOutwardNormals) {
   }
 }
 
+// A sphere of R = 4 levels and S = 4 segments, worked by hand: rings at latitudes -30 and 30
+// degrees, vertex uv (k / R, i / S), cap and band corners in Q = 2 steps of latitude.
+TEST(GeneratorShapes, SphereCoordinatesWorkedByHand) {
+  SceneObject sphere = MakeObject(kSphere, 1, {4, 4});
+  GenerateMesh(sphere, &sphere, 1);
+  ASSERT_EQ(sphere.vertexCount, 10);
+  ASSERT_EQ(sphere.faceCount, 16);
+  struct VertexCase {
+    int index;
+    Vec3 position;
+    float u, v;
+  };
+  const VertexCase vertices[] = {{3, {0, -0.25f, 0.4330127f}, 0.25f, 0.25f}, {9, {0, 0.25f, -0.4330127f}, 0.5f, 0.75f}};
+  for (const VertexCase& c : vertices) {
+    SCOPED_TRACE(c.index);
+    const MeshVertex& v = sphere.vertices[c.index];
+    EXPECT_NEAR(v.position.x, c.position.x, 1e-6);
+    EXPECT_NEAR(v.position.y, c.position.y, 1e-6);
+    EXPECT_NEAR(v.position.z, c.position.z, 1e-6);
+    EXPECT_FLOAT_EQ(v.baseU, c.u);
+    EXPECT_FLOAT_EQ(v.baseV, c.v);
+  }
+  struct FaceCase {
+    int index;
+    int corners[3];
+    MeshUV uv[3];
+  };
+  const FaceCase faces[] = {
+      {0, {0, 3, 2}, {{0, 0.125f}, {0.5f, 0.25f}, {0.5f, 0}}},        // south cap, i = 0
+      {1, {1, 6, 7}, {{1, 0.125f}, {0.5f, 0}, {0.5f, 0.25f}}},        // north cap, i = 0
+      {8, {2, 3, 7}, {{0.5f, 0}, {0.5f, 0.25f}, {1, 0.25f}}},         // band, i = 0
+      {9, {2, 7, 6}, {{0.5f, 0}, {1, 0.25f}, {1, 0}}},
+      {15, {5, 6, 9}, {{0.5f, 0.75f}, {1, 1}, {1, 0.75f}}},          // band, i = 3: the seam at v = 1
+  };
+  for (const FaceCase& c : faces) {
+    SCOPED_TRACE(c.index);
+    const MeshFace& f = sphere.faces[c.index];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(f.vertexIndex[k], c.corners[k]) << "corner " << k;
+      EXPECT_FLOAT_EQ(f.baseUV[k].u, c.uv[k].u) << "corner " << k;
+      EXPECT_FLOAT_EQ(f.baseUV[k].v, c.uv[k].v) << "corner " << k;
+    }
+  }
+  FreeMesh(sphere);
+}
+
 TEST(GeneratorShapes, FlippedNormalsPointInwardWithCornersUnchanged) {
   MeshScene scene;
   const SceneObject& plain = scene.Add(MakeObject(kIcosahedron, 1));

@@ -290,6 +290,51 @@ TEST_F(SceneGlTest, LightSlotsFollowTheSceneAndSlotSevenNeverLights) {
   }
 }
 
+// Every field of a light reaches its own OpenGL parameter (the diffuse colour is also the
+// specular one); all values differ, so any two fields exchanged show.
+TEST_F(SceneGlTest, SetLightsHandsEachFieldToItsParameter) {
+  Scene scene{};
+  Light& light = scene.lights[0];
+  light.glLight = GL_LIGHT0;
+  light.enabled = 1;
+  const float ambient[4] = {0.1f, 0.2f, 0.3f, 0.4f}, diffuse[4] = {0.5f, 0.6f, 0.7f, 0.8f};
+  const float position[4] = {1, 2, 3, 0};
+  for (int k = 0; k < 4; ++k) {
+    light.ambient[k] = ambient[k];
+    light.diffuse[k] = diffuse[k];
+    light.position[k] = position[k];
+  }
+  light.spotDirection[0] = 0.25f;
+  light.spotDirection[1] = -0.5f;
+  light.spotDirection[2] = 0.75f;
+  light.spotExponent = 7;
+  light.spotCutoff = 45;
+  light.constantAttenuation = 1.5f;
+  light.linearAttenuation = 0.25f;
+  light.quadraticAttenuation = 0.125f;
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();  // positions are stored in eye space through the current model-view matrix
+  SetLights(scene);
+  auto vector = [](GLenum name, int n) {
+    std::vector<float> v(4, -99.0f);
+    glGetLightfv(GL_LIGHT0, name, v.data());
+    v.resize(static_cast<size_t>(n));
+    return v;
+  };
+  EXPECT_EQ(vector(GL_AMBIENT, 4), std::vector<float>(ambient, ambient + 4));
+  EXPECT_EQ(vector(GL_DIFFUSE, 4), std::vector<float>(diffuse, diffuse + 4));
+  EXPECT_EQ(vector(GL_SPECULAR, 4), std::vector<float>(diffuse, diffuse + 4));
+  EXPECT_EQ(vector(GL_POSITION, 4), std::vector<float>(position, position + 4));
+  EXPECT_EQ(vector(GL_SPOT_DIRECTION, 3), (std::vector<float>{0.25f, -0.5f, 0.75f}));
+  EXPECT_EQ(vector(GL_SPOT_EXPONENT, 1)[0], 7);
+  EXPECT_EQ(vector(GL_SPOT_CUTOFF, 1)[0], 45);
+  EXPECT_EQ(vector(GL_CONSTANT_ATTENUATION, 1)[0], 1.5f);
+  EXPECT_EQ(vector(GL_LINEAR_ATTENUATION, 1)[0], 0.25f);
+  EXPECT_EQ(vector(GL_QUADRATIC_ATTENUATION, 1)[0], 0.125f);
+  EXPECT_TRUE(glIsEnabled(GL_LIGHT0));
+  EXPECT_FALSE(glIsEnabled(GL_LIGHT1)) << "a disabled slot is switched off";
+}
+
 class SceneViewTest : public SceneGlTest {
  protected:
   // A red square two units right of the origin and a green one two units below it, lit from the
@@ -410,6 +455,23 @@ TEST_F(SceneViewTest, DisabledSceneAnimationKeepsTheLastDrawingMatrices) {
   window.state.sceneAnimEnabled[scene.id] = 1;
   DrawAt(100);
   EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 4, 1e-4);
+}
+
+// A view's animation and camera tracks run over their own time ranges: here the animation runs
+// backwards while the camera runs forwards, so a swap of the two ranges shows in both.
+TEST_F(SceneViewTest, CameraAndAnimationFollowTheirOwnTrackTimes) {
+  Scene& scene = MakeScene();
+  SceneObject& red = scene.objects[0];
+  world.AddMovingAnim(red, 0, {0, 0, 0}, {0, 4, 0}, {0, 0, 1}, 0, 0);  // y from 0 to 4 over 0..1000
+  camera->tracks[0] = world.MakeTrack({{0, 0}, {1000, 8}});             // eye x from 0 to 8
+  TimelineEntry& entry = AddView(scene);
+  entry.animTimeFrom = 1000;
+  entry.animTimeTo = 0;
+  entry.cameraTimeFrom = 200;
+  entry.cameraTimeTo = 600;
+  DrawAt(25);  // a quarter through the window: animation time 750, camera time 300
+  EXPECT_NEAR(DrawnAt(red, {0, 0, 0}).y, 3, 1e-4);
+  EXPECT_NEAR(camera->eye[0], 2.4f, 1e-4);
 }
 
 TEST_F(SceneViewTest, CameraWithoutKeysUsesThePreviousViewsCamera) {

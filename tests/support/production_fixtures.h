@@ -225,8 +225,11 @@ inline ProductionRecords RichProduction(uint8_t realSize = 2) {
   view.sceneId = 0;
   view.cameraId = 0;
   view.animSetId = 0;
+  // Four different track times, so a reader that mixes them up is seen.
+  view.cameraTimeFrom = 100;
   view.cameraTimeTo = 1000;
-  view.animTimeTo = 1000;
+  view.animTimeFrom = -200;
+  view.animTimeTo = 700;
   TimelineRecord clear = Entry(3);
   clear.clearColor = 1;
   clear.clearDepth = 1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "page_helpers.h"
+#include "texgen/generate_cells.h"
 #include "texgen/texture_tables.h"
 
 namespace vantoris {
@@ -47,6 +48,19 @@ TEST(ClearLayerTest, ClearsAllChannelsOfOneLayerOnly) {
     if (i / kLayerBytes == 2) ASSERT_EQ(page->layers[i], 0) << i;
     else ASSERT_EQ(page->layers[i], before->layers[i]) << i;
   }
+}
+
+// The cellular pattern operation takes its seed from bytes 5 to 8, most significant first.
+TEST(GenerateCellsOpTest, SeedIsBigEndianInBytesFiveToEight) {
+  BuildTextureTables();
+  auto page = NewPage();
+  RunTextureOp(*page, Op({3, 1, 2, 6, 0x40, 0x12, 0x34, 0x56, 0x78}));
+  std::vector<uint8_t> expected(kLayerBytes, 0), swapped(kLayerBytes, 0);
+  GenerateCells(expected.data(), 2, 6, 0x40, 0x12345678u);
+  GenerateCells(swapped.data(), 2, 6, 0x40, 0x78563412u);
+  const uint8_t* layer = page->layers + kLayerBytes;
+  EXPECT_EQ(std::memcmp(layer, expected.data(), kLayerBytes), 0);
+  EXPECT_NE(std::memcmp(layer, swapped.data(), kLayerBytes), 0) << "the seed must change the pattern";
 }
 
 struct RampCase {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,6 +19,21 @@
 #include <vector>
 
 namespace vantoris {
+
+// One tick as the player starts it: the song time then, and the row it plays.
+struct PlayedTick {
+  int timeMs = 0;
+  int order = 0;
+  int row = 0;
+  int tick = 0;            // within the row, from 0
+  bool restarted = false;  // the song has gone back to an order it had already passed
+};
+
+// Plays the module offline from its start through the music engine and calls `visit` for every
+// tick, in playing order, until `visit` returns false or the song time reaches `limitMs`. False,
+// with the reason, when the module cannot be loaded.
+bool PlaySongTicks(const uint8_t* module, size_t size, int limitMs,
+                   const std::function<bool(const PlayedTick&)>& visit, std::string* error);
 
 struct MusicPosition {
   int order = 0;
@@ -33,6 +49,8 @@ class MusicClock {
   // Plays the module offline and records the time of every tick of its first pass through the
   // order list. False, with the reason, when the module cannot be loaded.
   bool Build(const uint8_t* module, size_t size, std::string* error);
+  // The same from ticks in playing order, as PlaySongTicks gives them.
+  void Build(const std::vector<PlayedTick>& ticks);
   // For tests and tools: one row's tick times, added by hand.
   void AddRow(int order, int row, std::vector<int> tickTimes);
   void SetPassEnd(int ms) { passEndMs_ = ms; }

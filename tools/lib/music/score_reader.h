@@ -22,11 +22,13 @@ struct ScoreError {
   std::string Text() const;
 };
 
-// `baseDir` is where WAV paths are looked up ("" for the current directory).
+// `baseDir` is where WAV paths are looked up ("" for the current directory). When `samplesRead` is
+// given, the path of every WAV file the score reads (or tries to) is added to it, also on failure.
 bool ReadScore(std::string_view text, const std::string& fileName, const std::string& baseDir,
-               XmModule& module, ScoreError& error);
+               XmModule& module, ScoreError& error, std::vector<std::string>* samplesRead = nullptr);
 
 // Reads the score file at `path` and returns the finished XM bytes.
-bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreError& error);
+bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreError& error,
+                      std::vector<std::string>* samplesRead = nullptr);
 
 }  // namespace vantoris

@@ -87,7 +87,8 @@ struct InstrumentUse {
 
 class ScoreReader {
  public:
-  ScoreReader(const std::string& baseDir, XmModule& module) : baseDir_(baseDir), m_(module) {}
+  ScoreReader(const std::string& baseDir, XmModule& module, std::vector<std::string>* samplesRead)
+      : baseDir_(baseDir), m_(module), samplesRead_(samplesRead) {}
 
   void Line(int number, std::string_view raw) {
     line_ = number;
@@ -590,6 +591,7 @@ class ScoreReader {
     if (!s.wavPath.empty()) {
       if (s.haveVoice) throw ScoreFault{s.wavLine, s.wavColumn, "a sample is either read from a WAV file or synthesised, not both"};
       std::string path = s.wavPath.front() == '/' || baseDir_.empty() ? s.wavPath : baseDir_ + "/" + s.wavPath;
+      if (samplesRead_) samplesRead_->push_back(path);
       WavSound sound;
       std::string why;
       if (!ReadWavFile(path, sound, why)) throw ScoreFault{s.wavLine, s.wavColumn, "cannot read " + Quote(s.wavPath) + ": " + why};
@@ -650,6 +652,7 @@ class ScoreReader {
 
   const std::string baseDir_;
   XmModule& m_;
+  std::vector<std::string>* samplesRead_;
   int line_ = 0;
   bool haveChannels_ = false;
   bool instrumentOpen_ = false;
@@ -670,11 +673,11 @@ std::string ScoreError::Text() const {
 }
 
 bool ReadScore(std::string_view text, const std::string& fileName, const std::string& baseDir, XmModule& module,
-               ScoreError& error) {
+               ScoreError& error, std::vector<std::string>* samplesRead) {
   XmModule built;
   built.speed = 6;
   built.bpm = 125;
-  ScoreReader reader(baseDir, built);
+  ScoreReader reader(baseDir, built, samplesRead);
   try {
     int number = 0;
     size_t pos = 0;
@@ -693,7 +696,8 @@ bool ReadScore(std::string_view text, const std::string& fileName, const std::st
   return true;
 }
 
-bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreError& error) {
+bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreError& error,
+                      std::vector<std::string>* samplesRead) {
   std::vector<uint8_t> bytes;
   std::string why;
   if (!ReadInputFile(path, kSourceInput, &bytes, &why)) {
@@ -704,7 +708,7 @@ bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreEr
   size_t slash = path.find_last_of('/');
   std::string baseDir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   XmModule module;
-  if (!ReadScore(text, path, baseDir, module, error)) return false;
+  if (!ReadScore(text, path, baseDir, module, error, samplesRead)) return false;
   if (!WriteXm(module, xm, why)) {
     error = {path, 0, 0, why};
     return false;

@@ -1,0 +1,154 @@
+// The preview's file watcher on real files with real inotify: each way an editor saves is reported
+// once, after the file is complete; files that are not watched are not reported.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "preview/file_watcher.h"
+#include "support/test_paths.h"
+
+namespace vantoris::preview {
+namespace {
+
+using std::chrono::milliseconds;
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// Reports gathered from the watching thread, with what the file held when each came.
+class Reports {
+ public:
+  void Add(const std::vector<std::string>& files, const std::string& content) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.push_back(files);
+    contents_.push_back(content);
+    added_.notify_all();
+  }
+  bool WaitFor(size_t count, milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return added_.wait_for(lock, timeout, [&] { return files_.size() >= count; });
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_.size();
+  }
+  std::vector<std::string> files(size_t i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_[i];
+  }
+  std::string content(size_t i) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return contents_[i];
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<std::vector<std::string>> files_;
+  std::vector<std::string> contents_;
+};
+
+struct SaveCase {
+  const char* name;
+  std::function<void(const std::string& dir, const std::string& file, const std::string& text)> save;
+};
+
+void PrintTo(const SaveCase& save, std::ostream* out) { *out << save.name; }
+
+class FileWatcherTest : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(FileWatcherTest, ASaveIsReportedOnceWithTheWholeFile) {
+  const std::string dir = test::MakeTempDir(std::string("watch-") + GetParam().name);
+  const std::string file = fs::path(dir) / "show.yaml";
+  WriteText(file, "old\n");
+  Reports reports;
+  FileWatcher watcher([&](const std::vector<std::string>& files, FileWatcher::Clock::time_point) {
+    reports.Add(files, ReadText(file));
+  });
+  std::string error;
+  ASSERT_TRUE(watcher.Start(&error)) << error;
+  watcher.SetFiles({file});
+  std::this_thread::sleep_for(milliseconds(50));  // the folder's watch is in place
+
+  const std::string text = "new content, long enough to be written in two halves\n";
+  GetParam().save(dir, file, text);
+  ASSERT_TRUE(reports.WaitFor(1, milliseconds(4000))) << "no report";
+  EXPECT_EQ(reports.files(0), std::vector<std::string>{file});
+  EXPECT_EQ(reports.content(0), text);
+  std::this_thread::sleep_for(milliseconds(600));
+  EXPECT_EQ(reports.count(), 1u) << "one save was reported more than once";
+  fs::remove_all(dir);
+}
+
+const SaveCase kSaves[] = {
+    {"in_place", [](const std::string&, const std::string& file, const std::string& text) { WriteText(file, text); }},
+    {"rename_over",
+     [](const std::string& dir, const std::string& file, const std::string& text) {
+       WriteText(dir + "/show.yaml.tmp", text);
+       fs::rename(dir + "/show.yaml.tmp", file);
+     }},
+    {"half_written",
+     [](const std::string&, const std::string& file, const std::string& text) {
+       std::ofstream out(file, std::ios::binary | std::ios::trunc);
+       out << text.substr(0, 10) << std::flush;
+       std::this_thread::sleep_for(milliseconds(400));
+       out << text.substr(10);
+     }},
+    {"delete_then_create",
+     [](const std::string&, const std::string& file, const std::string& text) {
+       fs::remove(file);
+       std::this_thread::sleep_for(milliseconds(300));
+       WriteText(file, text);
+     }},
+    {"backup_rename_then_write",
+     [](const std::string&, const std::string& file, const std::string& text) {
+       fs::rename(file, file + "~");
+       WriteText(file, text);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saves, FileWatcherTest, testing::ValuesIn(kSaves),
+                         [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST(FileWatcherOthersTest, OtherFilesInTheFolderAndAFileThatStaysGoneAreToldApart) {
+  const std::string dir = test::MakeTempDir("watch-others");
+  const std::string file = fs::path(dir) / "music.score";
+  WriteText(file, "x\n");
+  Reports reports;
+  FileWatcher watcher([&](const std::vector<std::string>& files, FileWatcher::Clock::time_point) {
+    reports.Add(files, "");
+  }, WatchTimes{40, 2000, 300});
+  std::string error;
+  ASSERT_TRUE(watcher.Start(&error)) << error;
+  watcher.SetFiles({file});
+  std::this_thread::sleep_for(milliseconds(50));
+
+  WriteText(dir + "/notes.txt", "unrelated\n");
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(reports.count(), 0u) << "a file that is not watched was reported";
+
+  // A deleted file that does not come back is reported once its grace has passed.
+  fs::remove(file);
+  ASSERT_TRUE(reports.WaitFor(1, milliseconds(3000)));
+  EXPECT_EQ(reports.files(0), std::vector<std::string>{file});
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vantoris::preview

@@ -1,0 +1,388 @@
+#include "preview/live_preview.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <optional>
+#include <thread>
+
+#include "loader/load_production.h"
+#include "platform/sdl_display.h"
+#include "platform/sdl_event_source.h"
+#include "platform/virtual_keys.h"
+#include "preview/file_watcher.h"
+#include "preview/overlay.h"
+#include "preview/transport_keys.h"
+#include "render/display_lists.h"
+#include "render/show_frame.h"
+#include "render/show_setup.h"
+#include "shell/loading_bar.h"
+#include "shell/projection.h"
+#include "shell/show_clock.h"
+#include "texgen/texture_tables.h"
+
+namespace vantoris::preview {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kPrefix = "vantoris-tool preview: ";
+constexpr const char* kCaption = "vANTORIS preview";
+constexpr int kSampleRate = 44100;
+constexpr int kLoadingFrameMs = 30;  // while a new version is painted, the old one is redrawn this often
+
+// The OpenGL names a production owns: its textures and its objects' display lists.
+void ReleaseProductionNames(Production& production) {
+  for (Texture* texture = production.textures; texture; texture = texture->next)
+    if (texture->glName) glDeleteTextures(1, &texture->glName);
+  for (Scene* scene = production.scenes; scene; scene = scene->next) {
+    for (int i = 0; i < scene->objectCount; ++i) {
+      const SceneObject& object = scene->objects[i];
+      for (uint32_t list : {object.solidList, object.additiveList, object.sphereMapList})
+        if (list) glDeleteLists(list, 1);
+    }
+  }
+}
+
+int ElapsedMs(Clock::time_point since) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+class LivePreview {
+ public:
+  explicit LivePreview(const PreviewOptions& options) : options_(options) {}
+  ~LivePreview() {
+    watcher_.reset();
+    worker_.reset();
+    if (production_) ReleaseProductionNames(*production_);
+  }
+
+  int Run();
+
+ private:
+  // 0 when ready to play, else the exit status (the reason has been printed).
+  int StartUp();
+  bool StartClock(int* clockMs);
+  void Loop();
+  void HandleKey(TransportKey key);
+  void ApplyBuild(BuildWorker::Result result);
+  void Seek(int clockMs);
+  void DrawFrame(int clockMs);
+  void Present();
+  void Status(const char* format, ...);
+  std::string Where(int clockMs) const {
+    return std::to_string(clockMs) + " ms " + song_->map.PositionText(clockMs);
+  }
+
+  const PreviewOptions& options_;
+  std::unique_ptr<SdlDisplay> display_;
+  ShellState shell_;  // the loading bar's view of the window
+  SdlEventSource events_;
+  RenderState render_;
+  std::unique_ptr<Production> production_;
+  std::shared_ptr<const PreviewSong> song_;
+  std::unique_ptr<PreviewMusic> music_;
+  std::unique_ptr<BuildWorker> worker_;
+  std::unique_ptr<FileWatcher> watcher_;
+  std::unique_ptr<StdinKeys> stdinKeys_;
+  Overlay overlay_;
+  OverlayContent content_;
+  std::deque<TransportKey> windowKeys_;
+  std::vector<std::string> pendingStatus_;  // printed once the frame they describe is on screen
+  std::optional<int> loopStart_, loopEnd_;
+  bool quit_ = false;
+  bool warmUp_ = true;  // the next frame is preceded by the one 10 ms before it, as the live loop would
+  int reloads_ = 0;
+  std::optional<Clock::time_point> reloadStarted_;
+  bool reloadFailed_ = false;
+  double frameMs_ = 0;
+};
+
+void LivePreview::Status(const char* format, ...) {
+  if (!options_.status) return;
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  pendingStatus_.push_back(line);
+}
+
+int LivePreview::StartUp() {
+  BuildTextureTables();
+  DisplayRequest request;
+  request.caption = kCaption;
+  request.width = options_.width;
+  request.height = options_.height;
+  request.fullScreen = false;
+  std::string error;
+  display_ = SdlDisplay::Create(request, &error);
+  if (!display_) {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  glEnable(GL_DEPTH_TEST);
+  shell_.screenWidth = options_.width;
+  shell_.screenHeight = options_.height;
+
+  PreviewBuild build = BuildPreview(options_.inputs, {}, nullptr, {});
+  const bool firstOk = build.ok;
+  const std::vector<std::string> watched = build.filesRead;
+  const std::vector<std::string> musicFiles = MusicFilesOf(options_.inputs, build);
+  if (!build.ok) {
+    // Nothing good to play yet: the embedded show stands in until a save compiles.
+    std::fprintf(stderr, "%s\n", build.firstMessage.c_str());
+    content_.error = build.firstMessage;
+    build = BuildPreview(PreviewInputs{}, {}, nullptr, {});
+  }
+  for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  song_ = build.song;
+  production_ = std::make_unique<Production>();
+  auto progress = [this](float fraction) {
+    ShowLoadingProgress(shell_, events_, [this] { display_->SwapBuffers(); }, fraction);
+  };
+  if (!PrepareShow(render_, *production_, build.blob.data(), build.blob.size(),
+                   ShowSize{options_.width, options_.height}, progress, &error)) {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape]) quit_ = true;  // during loading
+
+  int clockMs = 0;
+  if (!StartClock(&clockMs)) return 2;  // a position the music does not have: a bad argument
+  std::string note;
+  std::unique_ptr<AudioDevice> device = OpenAudioDevice(kSampleRate, &note);
+  if (!note.empty()) std::fprintf(stderr, "%s%s; playing on without sound\n", kPrefix, note.c_str());
+  music_ = std::make_unique<PreviewMusic>(std::move(device), kSampleRate);
+  if (!music_->Play(song_->module, clockMs, &error)) {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  Status("at %s", Where(clockMs).c_str());
+
+  const bool watching = !options_.inputs.show.empty() || !options_.inputs.music.empty();
+  worker_ = std::make_unique<BuildWorker>(options_.inputs, firstOk ? song_ : nullptr, musicFiles);
+  if (watching) {
+    watcher_ = std::make_unique<FileWatcher>(
+        [this](const std::vector<std::string>& changed, Clock::time_point at) { worker_->Request(changed, at); });
+    if (!watcher_->Start(&error)) {
+      std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+      return 1;
+    }
+    watcher_->SetFiles(watched);
+  }
+  if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();
+  return 0;
+}
+
+bool LivePreview::StartClock(int* clockMs) {
+  const std::string& at = options_.at;
+  if (at.empty()) return true;
+  MusicPosition position;
+  if (ParseMusicPosition(at, position)) {
+    std::string why;
+    const std::optional<int> ms = song_->clock.TimeAt(position, &why);
+    if (!ms) {
+      std::fprintf(stderr, "%s--at %s: %s\n", kPrefix, at.c_str(), why.c_str());
+      return false;
+    }
+    *clockMs = *ms;
+    return true;
+  }
+  *clockMs = std::stoi(at);  // checked when the options were read
+  return true;
+}
+
+void LivePreview::Seek(int clockMs) {
+  clockMs = std::clamp(clockMs, 0, kShowEndMs - 1);
+  music_->SeekTo(clockMs);
+  warmUp_ = true;
+  Status("at %s", Where(clockMs).c_str());
+}
+
+void LivePreview::HandleKey(TransportKey key) {
+  const int clockMs = music_->ClockMs();
+  const MusicMap& map = song_->map;
+  switch (key) {
+    case TransportKey::kPause:
+      if (music_->paused()) {
+        music_->Resume();
+        Status("playing at %s", Where(clockMs).c_str());
+      } else {
+        music_->Pause();
+        const int held = music_->ClockMs();
+        Status("paused at %s", Where(held).c_str());
+      }
+      break;
+    case TransportKey::kRowBack: Seek(map.RowStep(clockMs, -1)); break;
+    case TransportKey::kRowForward: Seek(map.RowStep(clockMs, 1)); break;
+    case TransportKey::kPatternBack: Seek(map.OrderStep(clockMs, -1)); break;
+    case TransportKey::kPatternForward: Seek(map.OrderStep(clockMs, 1)); break;
+    case TransportKey::kSecondBack: Seek(clockMs - 1000); break;
+    case TransportKey::kSecondForward: Seek(clockMs + 1000); break;
+    case TransportKey::kHome: Seek(0); break;
+    case TransportKey::kLoopStart:
+      loopStart_ = map.RowStep(clockMs, 0);
+      Status("loop start at %s", Where(*loopStart_).c_str());
+      break;
+    case TransportKey::kLoopEnd:
+      loopEnd_ = map.RowStep(clockMs, 0);
+      Status("loop end at %s", Where(*loopEnd_).c_str());
+      break;
+    case TransportKey::kLoopClear:
+      loopStart_.reset();
+      loopEnd_.reset();
+      Status("loop cleared");
+      break;
+    case TransportKey::kPanel: content_.panel = !content_.panel; break;
+    case TransportKey::kQuit: quit_ = true; break;
+  }
+}
+
+void LivePreview::ApplyBuild(BuildWorker::Result result) {
+  PreviewBuild& build = result.build;
+  if (watcher_) watcher_->SetFiles(build.filesRead);
+  ++reloads_;
+  reloadStarted_ = result.requestedAt;
+  reloadFailed_ = false;
+  auto fail = [&](const std::string& message) {
+    std::fprintf(stderr, "%s\n", message.c_str());
+    content_.error = message;
+    reloadFailed_ = true;
+  };
+  if (!build.ok) return fail(build.firstMessage);
+  for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+
+  // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
+  content_.loading = true;
+  Clock::time_point lastFrame{};
+  auto progress = [&](float) {
+    if (ElapsedMs(lastFrame) < kLoadingFrameMs) return;
+    lastFrame = Clock::now();
+    DrawFrame(music_->ClockMs());
+    display_->SwapBuffers();
+  };
+  progress(0);
+  auto next = std::make_unique<Production>();
+  std::string error;
+  LoadOptions loadOptions;
+  loadOptions.progress = progress;
+  const bool loaded = LoadProductionData(*next, build.blob.data(), build.blob.size(), loadOptions, &error);
+  content_.loading = false;
+  if (!loaded) {
+    ReleaseProductionNames(*next);
+    const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
+    return fail(name + ": " + error);
+  }
+  BuildDisplayLists(next->scenes);
+  ReleaseProductionNames(*production_);
+  production_ = std::move(next);
+  render_.lastCamera = nullptr;  // it pointed into the old production
+  Set2DProjection(options_.width, options_.height);
+  if (build.song != song_) {
+    if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
+    song_ = build.song;
+  }
+  content_.error.clear();
+  warmUp_ = true;
+}
+
+void LivePreview::DrawFrame(int clockMs) {
+  const Clock::time_point start = Clock::now();
+  if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, *production_, clockMs - kFrameSleepMs);
+  warmUp_ = false;
+  DrawShowFrame(render_, *production_, clockMs);
+  glFinish();
+  frameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (content_.panel) {
+    char line[96];
+    content_.panelLines.clear();
+    std::snprintf(line, sizeof line, "clock %d ms%s", clockMs, music_->paused() ? "  (paused)" : "");
+    content_.panelLines.push_back(line);
+    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs));
+    content_.panelLines.push_back(line);
+    content_.panelLines.push_back("music " + song_->map.PositionText(clockMs));
+    std::snprintf(line, sizeof line, "frame %.1f ms", frameMs_);
+    content_.panelLines.push_back(line);
+    if (loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_)
+      content_.panelLines.push_back("loop " + song_->map.PositionText(*loopStart_) + " to " +
+                                    song_->map.PositionText(*loopEnd_));
+    if (content_.loading) content_.panelLines.push_back("loading");
+  }
+  overlay_.Draw(options_.width, options_.height, content_);
+}
+
+void LivePreview::Present() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
+  display_->SwapBuffers();
+  if (reloadStarted_) {
+    Status(reloadFailed_ ? "failed %d in %d ms" : "reloaded %d in %d ms", reloads_, ElapsedMs(*reloadStarted_));
+    reloadStarted_.reset();
+  }
+  if (!pendingStatus_.empty()) {
+    for (const std::string& line : pendingStatus_) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    pendingStatus_.clear();
+  }
+}
+
+void LivePreview::Loop() {
+  while (!quit_) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      if (event.type == SDL_QUIT ||
+          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+        quit_ = true;
+      if (event.type == SDL_KEYDOWN) {
+        if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) windowKeys_.push_back(*key);
+      }
+    }
+    // One key a frame, so that each one's effect is drawn before the next.
+    std::optional<TransportKey> key;
+    if (!windowKeys_.empty()) {
+      key = windowKeys_.front();
+      windowKeys_.pop_front();
+    } else if (stdinKeys_) {
+      key = stdinKeys_->Next();
+    }
+    if (key) HandleKey(*key);
+    if (quit_) break;
+    if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
+
+    int clockMs = music_->ClockMs();
+    const bool looping = loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_;
+    // The loop's start is kept ready, so going back to it is one switch.
+    if (looping) music_->PrepareAhead(*loopStart_);
+    if (!music_->paused()) {
+      if (looping && clockMs >= *loopEnd_) {
+        Seek(*loopStart_);
+        clockMs = music_->ClockMs();
+      } else if (clockMs >= kShowEndMs) {
+        Seek(0);  // the show has ended: it starts over
+        clockMs = music_->ClockMs();
+      }
+    }
+    DrawFrame(clockMs);
+    Present();
+  }
+}
+
+int LivePreview::Run() {
+  if (const int status = StartUp()) return status;
+  Loop();
+  display_->RestoreDesktop();
+  return 0;
+}
+
+}  // namespace
+
+int RunPreview(const PreviewOptions& options) {
+  LivePreview preview(options);
+  return preview.Run();
+}
+
+}  // namespace vantoris::preview
