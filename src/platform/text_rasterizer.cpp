@@ -281,16 +281,3 @@ TextBounds MeasureText(const TextFont& font, int x, int y, const char* text, siz
 }
 
 }  // namespace vantoris
-
-// fontconfig loses a few bytes of its own while parsing its configuration files; keep leak
-// checking of sanitised builds quiet about them (they are not ours to free).
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTORIS_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTORIS_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef VANTORIS_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
