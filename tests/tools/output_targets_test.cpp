@@ -132,6 +132,26 @@ TEST_F(OutputTargets, DashIsStandardOutput) {
   EXPECT_EQ(dump.out.substr(0, 19), "# production source");
 }
 
+// A WAV sent to a pipe cannot be rewound to fill in its sizes: they are right from the start, both
+// when the length is given and when it is found while rendering (one pass of a module's orders).
+TEST_F(OutputTargets, AWavOnStandardOutputCarriesItsTrueSizes) {
+  ASSERT_EQ(RunTool(dir_, "compose " + test::SourceDir() + "/src/data/music.score -o music.xm").status, 0);
+  for (const std::string arguments : {"wav --seconds 0.5 --out -", "wav music.xm --rate 8000 --out -"}) {
+    SCOPED_TRACE(arguments);
+    const test::ToolRun run = RunTool(dir_, arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_GT(run.out.size(), 44u);
+    auto le32 = [&](size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(run.out[at])) |
+             static_cast<uint32_t>(static_cast<uint8_t>(run.out[at + 1])) << 8 |
+             static_cast<uint32_t>(static_cast<uint8_t>(run.out[at + 2])) << 16 |
+             static_cast<uint32_t>(static_cast<uint8_t>(run.out[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4) + 8, run.out.size());
+    EXPECT_EQ(le32(40) + 44, run.out.size());
+  }
+}
+
 // Waits until `ready` holds (or about 20 s pass).
 bool WaitFor(const std::function<bool()>& ready) {
   for (int i = 0; i < 2000; ++i) {
