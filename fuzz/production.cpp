@@ -15,6 +15,7 @@
 #include "loader/load_production.h"
 #include "loader/production_check.h"
 #include "loader/production_format.h"
+#include "loader/production_writer.h"
 #include "texgen/texture_tables.h"
 
 namespace {

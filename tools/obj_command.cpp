@@ -13,6 +13,7 @@
 
 #include "data/embedded.h"
 #include "loader/load_production.h"
+#include "loader/production_check.h"
 #include "mesh/obj_writer.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -90,7 +91,7 @@ int RunObj(int argc, char** argv) {
   load.uploadTextures = false;
   Production production;
   std::string error;
-  if (!LoadProductionData(production, data, size, load, &error)) {
+  if (!LoadCheckedProduction(production, data, size, load, &error)) {
     return Fail(kName, source + ": " + error);
   }
 

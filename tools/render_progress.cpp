@@ -34,12 +34,13 @@ void RenderProgress::EndLine() {
 void RenderProgress::Finish(const FrameTimes& t, const std::string& what, const char* outputStage) {
   EndLine();
   const double elapsed = Elapsed();
-  const double busy = t.drawSeconds + t.readBackSeconds + t.outputSeconds;
+  // Shares of the drawing thread's time; the output runs beside it and shows as waiting for it.
+  const double busy = t.drawSeconds + t.readBackSeconds + t.waitSeconds;
   auto share = [busy](double s) { return busy > 0 ? static_cast<int>(100 * s / busy + 0.5) : 0; };
-  std::fprintf(stderr, "%s: %lld frames, %s in %.1f s (%.1f frames/s; drawing %d%%, read-back %d%%, %s %d%%)\n",
+  std::fprintf(stderr, "%s: %lld frames, %s in %.1f s (%.1f frames/s; drawing %d%%, read-back %d%%, waiting for %s %d%%)\n",
                command_, static_cast<long long>(t.frames), what.c_str(), elapsed,
                elapsed > 0 ? t.frames / elapsed : 0.0, share(t.drawSeconds), share(t.readBackSeconds),
-               outputStage, share(t.outputSeconds));
+               outputStage, share(t.waitSeconds));
 }
 
 }  // namespace vantoris::tool

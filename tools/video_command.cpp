@@ -5,13 +5,20 @@
 // reads then (the song time of the block being heard, plus 20 ms), and the sound is the song mixed
 // through the same blocks as the live stream. The whole run ends with the first frame whose clock
 // reaches the show's end; --from and --to pick a window of it in milliseconds of real time.
+// --smooth places each frame at the song time heard at its moment instead. --jobs draws the window
+// in pieces side by side, one process and OpenGL context each, and joins them.
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,15 +31,17 @@
 #include "video/show_run.h"
 #include "video/video_encoder.h"
 #include "video/wav_file.h"
+#include "video_pieces.h"
 
 namespace vantoris::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantoris-tool video [--size WxH] [--fps N] [--from MS] [--to MS] [--out FILE.mp4 | --frames-dir DIR] "
-    "[--production FILE] [--module FILE]";
+    "usage: vantoris-tool video [--size WxH] [--fps N] [--from MS] [--to MS] [--smooth] [--jobs N] "
+    "[--out FILE.mp4 | --frames-dir DIR] [--production FILE] [--module FILE]";
 constexpr int kMaxSide = 4096;
 constexpr int kMaxFps = 240;
+constexpr int kMaxJobs = 64;
 constexpr const char* kSoundFileName = "sound.wav";
 constexpr const char* kClockFileName = "clocks.txt";
 
@@ -46,6 +55,8 @@ struct Options {
   std::string framesDir;
   std::string production;
   std::string module;
+  bool smooth = false;
+  int jobs = 0;  // 0: DefaultJobs
 };
 
 bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t* value) {
@@ -78,9 +89,13 @@ bool ParseSize(const std::string& text, ShowSize& size, std::string& error) {
 int ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--smooth") {
+      o.smooth = true;
+      continue;
+    }
     const bool known = option == "--size" || option == "--fps" || option == "--from" || option == "--to" ||
                        option == "--out" || option == "--frames-dir" || option == "--production" ||
-                       option == "--module";
+                       option == "--module" || option == "--jobs";
     if (!known) {
       std::fprintf(stderr, "vantoris-tool video: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
@@ -110,6 +125,13 @@ int ParseOptions(int argc, char** argv, Options& o) {
         return 2;
       }
       (option == "--from" ? o.fromMs : o.toMs) = number;
+    } else if (option == "--jobs") {
+      if (!ParseWhole(value, 1, kMaxJobs, &number)) {
+        std::fprintf(stderr, "vantoris-tool video: --jobs: '%s' is not a whole number of processes from 1 to %d\n", value.c_str(),
+                     kMaxJobs);
+        return 2;
+      }
+      o.jobs = static_cast<int>(number);
     } else if (option == "--out") {
       o.out = value;
       o.outGiven = true;
@@ -131,6 +153,45 @@ int ParseOptions(int argc, char** argv, Options& o) {
     return 2;
   }
   return 0;
+}
+
+// The temporary files of a run, removed should it be interrupted, the encoder writing one of them,
+// stopped first so that it does not finish the file after it has been removed, and the processes
+// drawing pieces, stopped (and so cleaning up after themselves) before that.
+constexpr int kCleanupSlots = 4 + kMaxJobs;
+char interruptedRemovals[kCleanupSlots][4096];
+volatile pid_t interruptedEncoder = -1;
+volatile pid_t interruptedPieces[kMaxJobs];
+
+void RemoveOnSignal(int signalNumber) {
+  for (volatile pid_t& piece : interruptedPieces) {
+    if (piece <= 0) continue;
+    kill(piece, SIGTERM);
+    waitpid(piece, nullptr, 0);
+  }
+  if (interruptedEncoder > 0) {
+    kill(interruptedEncoder, SIGKILL);
+    waitpid(interruptedEncoder, nullptr, 0);
+  }
+  for (const char* path : interruptedRemovals)
+    if (path[0]) unlink(path);
+  RemoveRegisteredTemporaries();  // those of the output files being written (platform/output_file.h)
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+void RemoveWhenInterrupted(int slot, const std::string& path) {
+  std::snprintf(interruptedRemovals[slot], sizeof interruptedRemovals[slot], "%s", path.c_str());
+  signal(SIGINT, RemoveOnSignal);
+  signal(SIGTERM, RemoveOnSignal);
+  signal(SIGHUP, RemoveOnSignal);
+}
+
+// A piece's process cleans up only its own files.
+void ForgetCleanup() {
+  for (char* path : interruptedRemovals) path[0] = 0;
+  for (volatile pid_t& piece : interruptedPieces) piece = -1;
+  interruptedEncoder = -1;
 }
 
 // The output can be written: "-", a device or pipe (written in place), or a name in a folder that
@@ -158,16 +219,129 @@ bool CheckOutputPath(const std::string& out) {
   return true;
 }
 
-std::string Describe(const Options& o, FrameWindow window) {
-  char text[160];
-  std::snprintf(text, sizeof text, "%dx%d at %d fps, %.2f s of the show from %.2f s", o.size.width,
-                o.size.height, o.fps, static_cast<double>(window.count()) / o.fps,
+std::string Describe(const Options& o, FrameWindow window, size_t pieces) {
+  char text[200];
+  std::snprintf(text, sizeof text, "%dx%d at %d fps%s, %.2f s of the show from %.2f s", o.size.width,
+                o.size.height, o.fps, o.smooth ? " (smooth)" : "", static_cast<double>(window.count()) / o.fps,
                 static_cast<double>(window.first) / o.fps);
-  return text;
+  std::string what = text;
+  if (pieces > 1) what += " in " + std::to_string(pieces) + " pieces side by side";
+  return what;
 }
 
-int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, FrameWindow window,
-                   const std::vector<int16_t>& sound) {
+std::string PngName(int64_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
+  return name;
+}
+
+// Draws `window` on a headless context of its own and writes each frame as a PNG file in the folder.
+bool RenderWindowToFolder(const Options& o, const ProductionSource& source, const ShowRun& run, FrameWindow window,
+                          const FrameProgress& update, FrameTimes* times, std::string* error) {
+  HeadlessShow show;
+  if (!PrepareHeadlessShow("video", source, o.size, &show)) return false;
+  const std::filesystem::path folder(o.framesDir);
+  std::vector<uint8_t> screen(static_cast<size_t>(o.size.width) * o.size.height * 4);  // the writer's own
+  const FrameSink sink = [&](int64_t frame, const uint8_t* bottomUp, std::string* why) {
+    ToScreenRows(bottomUp, o.size.width, o.size.height, screen.data());
+    return WritePng((folder / PngName(frame)).string(), o.size.width, o.size.height, screen.data(), why);
+  };
+  return DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, times, error);
+}
+
+// Draws `window` on a headless context of its own into the encoder `settings` describe.
+bool RenderWindowToEncoder(const Options& o, const ProductionSource& source, const ShowRun& run, FrameWindow window,
+                           const EncoderSettings& settings, const FrameProgress& update, FrameTimes* times,
+                           std::string* error) {
+  HeadlessShow show;
+  if (!PrepareHeadlessShow("video", source, o.size, &show)) return false;
+  std::unique_ptr<VideoEncoder> encoder = VideoEncoder::Start(settings, error);
+  if (!encoder) return false;
+  interruptedEncoder = encoder->pid();
+  const FrameSink sink = [&](int64_t, const uint8_t* bottomUp, std::string* why) {
+    return encoder->WriteFrame(bottomUp, why);
+  };
+  bool ok = DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, times, error);
+  const auto finishing = std::chrono::steady_clock::now();
+  if (ok) ok = encoder->Finish(error);
+  interruptedEncoder = -1;
+  if (times) times->waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - finishing).count();
+  return ok;
+}
+
+// In a piece's process: messages go to the piece's report instead of the terminal, so that the
+// parent prints one line for the whole run.
+class PieceMessages {
+ public:
+  PieceMessages() : file_(std::tmpfile()) {
+    if (file_) dup2(fileno(file_), STDERR_FILENO);
+  }
+  // The last line written, without the command's prefix.
+  void Report(const std::string& error, PieceReport& report) const {
+    std::string last = error;
+    if (last.empty() && file_) {
+      std::fflush(stderr);
+      std::rewind(file_);
+      std::string line;
+      for (int c; (c = std::fgetc(file_)) != EOF;) {
+        if (c != '\n') {
+          line += static_cast<char>(c);
+        } else if (!line.empty()) {
+          last = line;
+          line.clear();
+        }
+      }
+      if (!line.empty()) last = line;
+      if (last.rfind("vantoris-tool video: ", 0) == 0) last.erase(0, 7);
+    }
+    std::snprintf(report.error, sizeof report.error, "%s", last.c_str());
+  }
+
+ private:
+  FILE* file_;
+};
+
+std::string PiecePath(const std::string& partial, int piece) {
+  return partial + ".piece" + std::to_string(piece) + ".mp4";
+}
+
+// An ffmpeg concat list of the pieces, named relative to the list, which lies beside them, each
+// with its length, so that each piece's times follow on from the one before exactly.
+std::string PiecesList(const std::string& partial, const std::vector<FrameWindow>& pieces, int fps) {
+  std::string list = "ffconcat version 1.0\n";
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    std::string name = std::filesystem::path(PiecePath(partial, static_cast<int>(i))).filename().string();
+    std::string quoted;
+    for (char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    char duration[64];
+    std::snprintf(duration, sizeof duration, "duration %.6f\n", static_cast<double>(pieces[i].count()) / fps);
+    list += "file '" + quoted + "'\n" + duration;
+  }
+  return list;
+}
+
+// Draws the pieces side by side; `renderPiece` runs in each piece's process.
+bool RenderInPieces(const std::vector<FrameWindow>& pieces, RenderProgress& progress, FrameTimes* times,
+                    std::string* error,
+                    const std::function<bool(int, FrameWindow, const FrameProgress&, FrameTimes*, std::string*)>& renderPiece) {
+  const PieceRenderer render = [&](int piece, FrameWindow window, PieceReport& report) {
+    PieceMessages messages;
+    const FrameProgress update = [&](int64_t done, int64_t, const FrameTimes&) {
+      report.framesDone.store(done, std::memory_order_relaxed);
+    };
+    std::string why;
+    if (renderPiece(piece, window, update, &report.times, &why)) return true;
+    messages.Report(why, report);
+    return false;
+  };
+  const auto started = [](int piece, pid_t child) { interruptedPieces[piece] = child; };
+  const bool ok = RenderPieces(pieces, render, started, ForgetCleanup, progress, times, error);
+  for (volatile pid_t& piece : interruptedPieces) piece = -1;
+  return ok;
+}
+
+int RenderToFolder(const Options& o, const ProductionSource& source, const ShowRun& run, FrameWindow window,
+                   const std::vector<int16_t>& sound, const std::vector<FrameWindow>& pieces) {
   std::string error;
   const std::filesystem::path folder(o.framesDir);
   if (!WriteWav((folder / kSoundFileName).string(), run.sampleRate, sound.data(),
@@ -183,30 +357,35 @@ int RenderToFolder(const Options& o, HeadlessShow& show, const ShowRun& run, Fra
                   static_cast<long long>(frame * 1000 / o.fps), run.clockMs[static_cast<size_t>(frame)]);
     clocks += line;
   }
-  if (!WriteOutputFile((folder / kClockFileName).string(), clocks.data(), clocks.size(), &error)) {
+  if (!WriteOutputFile((folder / kClockFileName).string(), std::vector<uint8_t>(clocks.begin(), clocks.end()),
+                           &error)) {
     std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   RenderProgress progress("video");
   FrameTimes times;
-  const FrameSink sink = [&](int64_t frame, const std::vector<uint8_t>& rgba, std::string* why) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06lld.png", static_cast<long long>(frame));
-    return WritePng((folder / name).string(), o.size.width, o.size.height, rgba.data(), why);
-  };
-  const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
-  if (!DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, &times, &error)) {
+  bool ok;
+  if (pieces.size() > 1) {
+    ok = RenderInPieces(pieces, progress, &times, &error,
+                        [&](int, FrameWindow piece, const FrameProgress& update, FrameTimes* t, std::string* why) {
+                          return RenderWindowToFolder(o, source, run, piece, update, t, why);
+                        });
+  } else {
+    const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
+    ok = RenderWindowToFolder(o, source, run, window, update, &times, &error);
+  }
+  if (!ok) {
     progress.EndLine();
-    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
+    if (!error.empty()) std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
-  progress.Finish(times, Describe(o, window) + " -> " + o.framesDir, "writing");
+  progress.Finish(times, Describe(o, window, pieces.size()) + " -> " + o.framesDir, "writing");
   std::printf("%s\n", o.framesDir.c_str());
   return 0;
 }
 
-int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, FrameWindow window,
-                  const std::vector<int16_t>& sound) {
+int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRun& run, FrameWindow window,
+                  const std::vector<int16_t>& sound, const std::vector<FrameWindow>& pieces) {
   std::string error;
   // The encoder writes the whole MP4 to `partial`: beside the output and renamed over it, or, for a
   // device, pipe or standard output, in the temporary folder and copied there (OutputFile).
@@ -217,13 +396,21 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
     return 1;
   }
   const std::string soundPath = partial + ".wav";
-  const int soundSlot = RemoveWhenInterrupted(soundPath);
+  const std::string listPath = partial + ".pieces.txt";
+  RemoveWhenInterrupted(0, partial);
+  RemoveWhenInterrupted(1, soundPath);
+  RemoveWhenInterrupted(2, soundPath + ".partial-" + std::to_string(getpid()));  // while it is written
+  RemoveWhenInterrupted(3, listPath);
+  if (pieces.size() > 1)
+    for (size_t i = 0; i < pieces.size(); ++i) RemoveWhenInterrupted(4 + static_cast<int>(i), PiecePath(partial, static_cast<int>(i)));
   auto removeTemporaries = [&] {
+    std::remove(partial.c_str());
     std::remove(soundPath.c_str());
-    ForgetWhenInterrupted(soundSlot);
+    std::remove(listPath.c_str());
+    if (pieces.size() > 1)
+      for (size_t i = 0; i < pieces.size(); ++i) std::remove(PiecePath(partial, static_cast<int>(i)).c_str());
   };
   if (!WriteWav(soundPath, run.sampleRate, sound.data(), static_cast<int64_t>(sound.size() / 2), &error)) {
-    removeTemporaries();
     std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
@@ -231,35 +418,51 @@ int RenderToVideo(const Options& o, HeadlessShow& show, const ShowRun& run, Fram
   settings.width = o.size.width;
   settings.height = o.size.height;
   settings.fps = o.fps;
-  settings.soundPath = soundPath;
-  settings.outputPath = partial;
-  std::unique_ptr<VideoEncoder> encoder = VideoEncoder::Start(settings, &error);
-  if (!encoder) {
-    removeTemporaries();
-    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
-    return 1;
-  }
-  StopWhenInterrupted(encoder->pid());
   RenderProgress progress("video");
   FrameTimes times;
-  const FrameSink sink = [&](int64_t, const std::vector<uint8_t>& rgba, std::string* why) {
-    return encoder->WriteFrame(rgba.data(), why);
-  };
-  const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
-  bool ok = DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, &times, &error);
-  const auto finishing = std::chrono::steady_clock::now();
-  if (ok) ok = encoder->Finish(&error);
-  StopWhenInterrupted(-1);
-  times.outputSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - finishing).count();
-  encoder.reset();
-  removeTemporaries();
+  bool ok;
+  if (pieces.size() > 1) {
+    // Each piece encoded alike, without sound; then joined, copying the video, with the one sound track.
+    ok = RenderInPieces(pieces, progress, &times, &error,
+                        [&](int piece, FrameWindow window, const FrameProgress& update, FrameTimes* t, std::string* why) {
+                          EncoderSettings own = settings;
+                          own.outputPath = PiecePath(partial, piece);
+                          own.indexFirst = false;
+                          RemoveWhenInterrupted(0, own.outputPath);
+                          return RenderWindowToEncoder(o, source, run, window, own, update, t, why);
+                        });
+    const auto joining = std::chrono::steady_clock::now();
+    const std::string list = PiecesList(partial, pieces, o.fps);
+    if (ok) ok = WriteOutputFile(listPath, std::vector<uint8_t>(list.begin(), list.end()), &error);
+    if (ok) {
+      EncoderSettings join = settings;
+      join.piecesListPath = listPath;
+      join.joinedFrames = window.count();
+      join.soundPath = soundPath;
+      join.outputPath = partial;
+      std::unique_ptr<VideoEncoder> joiner = VideoEncoder::Start(join, &error);
+      ok = joiner != nullptr;
+      if (ok) {
+        interruptedEncoder = joiner->pid();
+        ok = joiner->Finish(&error);
+        interruptedEncoder = -1;
+      }
+    }
+    times.waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - joining).count();
+  } else {
+    settings.soundPath = soundPath;
+    settings.outputPath = partial;
+    const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
+    ok = RenderWindowToEncoder(o, source, run, window, settings, update, &times, &error);
+  }
   if (ok) ok = out.Commit(&error);
+  removeTemporaries();
   if (!ok) {
     progress.EndLine();
-    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
+    if (!error.empty()) std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
-  progress.Finish(times, Describe(o, window) + " -> " + o.out, "encoding");
+  progress.Finish(times, Describe(o, window, pieces.size()) + " -> " + o.out, "encoding");
   if (o.out != "-") std::printf("%s\n", o.out.c_str());  // standard output carries the video itself
   return 0;
 }
@@ -291,7 +494,8 @@ int RunVideo(int argc, char** argv) {
 
   std::string error;
   ShowRun run;
-  if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error)) {
+  const FramePlacement placement = o.smooth ? FramePlacement::kSmooth : FramePlacement::kBlockClock;
+  if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error, placement)) {
     std::fprintf(stderr, "vantoris-tool video: %s: %s\n", moduleName.c_str(), error.c_str());
     return 1;
   }
@@ -314,15 +518,14 @@ int RunVideo(int argc, char** argv) {
   const std::vector<int16_t> sound(run.sound.begin() + static_cast<std::ptrdiff_t>(soundFrom),
                                    run.sound.begin() + static_cast<std::ptrdiff_t>(soundTo));
 
-  HeadlessShow show;
-  if (!PrepareHeadlessShow("video", source, o.size, &show)) return 1;
-  return o.framesDir.empty() ? RenderToVideo(o, show, run, window, sound) : RenderToFolder(o, show, run, window, sound);
+  const std::vector<FrameWindow> pieces = SplitWindow(window, o.jobs > 0 ? o.jobs : DefaultJobs(window.count()));
+  return o.framesDir.empty() ? RenderToVideo(o, source, run, window, sound, pieces)
+                             : RenderToFolder(o, source, run, window, sound, pieces);
 }
 
 const CommandRegistration registration(
     {"video", "render the whole show with its music to an MP4 video (or PNG frames and a WAV)", RunVideo,
-     "vantoris-tool video [--size WxH] [--fps N] [--from MS] [--to MS] [--out FILE.mp4|- | --frames-dir DIR] "
-     "[--production FILE] [--module FILE]"});
+     kUsage + std::strlen("usage: ")});
 
 }  // namespace
 }  // namespace vantoris::tool

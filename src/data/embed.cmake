@@ -1,6 +1,7 @@
 # The show's content, compiled by the build and linked into the programs as constant byte arrays.
 # VANTORIS_MODULE is a score (.score, compiled with 'compose') or a ready XM module; VANTORIS_PRODUCTION
-# is a production source (.yaml, compiled with 'compile' against the module) or a ready blob.
+# is a production source (.yaml, compiled with 'compile' against the module, which checks it) or a
+# ready blob (checked with 'check'); the show trusts what the build embeds and does not check it again.
 # The compiled files are left at build/data/music.xm and build/data/show.bin.
 set(VANTORIS_MODULE "${PROJECT_SOURCE_DIR}/src/data/music.score" CACHE FILEPATH "Score or XM module embedded in the show")
 # Build trees configured before the music became a score still name the old module file.
@@ -45,9 +46,12 @@ if(VANTORIS_PRODUCTION MATCHES "\\.ya?ml$")
     DEPENDS vantoris-bootstrap ${VANTORIS_PRODUCTION} ${EMBED_DIR}/music.xm ${CONTENT_INPUTS}
     COMMENT "Compiling ${VANTORIS_PRODUCTION}")
 else()
+  # A ready blob is checked as a compiled one is: the show reads its own blob without checking it.
   add_custom_command(OUTPUT ${EMBED_DIR}/show.bin
+    COMMAND vantoris-bootstrap check ${VANTORIS_PRODUCTION}
     COMMAND ${CMAKE_COMMAND} -E copy ${VANTORIS_PRODUCTION} ${EMBED_DIR}/show.bin
-    DEPENDS ${VANTORIS_PRODUCTION})
+    DEPENDS vantoris-bootstrap ${VANTORIS_PRODUCTION}
+    COMMENT "Checking ${VANTORIS_PRODUCTION}")
 endif()
 
 foreach(item "show.bin;productionData;production_data" "music.xm;musicModule;music_module")

@@ -131,10 +131,10 @@ class SceneBuilder {
  public:
   SceneBuilder(BuildContext& context, Scene& scene, size_t sceneIndex)
       : context_(context), production_(context.production), scene_(scene),
-        where_("scene[" + std::to_string(sceneIndex) + "] (id " + std::to_string(scene.id) + ")") {}
+        where_{"scene", sceneIndex, scene.id} {}
 
   bool BuildObject(const ObjectRecord& r) {
-    objectWhere_ = where_ + ", object[" + std::to_string(scene_.objectCount) + "] (id " + std::to_string(r.id) + ")";
+    objectWhere_ = {"object", static_cast<size_t>(scene_.objectCount), r.id, &where_};
     if (scene_.objectCount == scene_.objectCapacity &&
         !context_.Charge(r.offset, int64_t{scene_.objectCount + 20} * int64_t{sizeof(SceneObject)}, objectWhere_))
       return false;
@@ -150,7 +150,7 @@ class SceneBuilder {
 
   bool BuildCameraPath(const CameraPathRecord& r, size_t index) {
     if (!context_.Charge(r.offset, sizeof(AnimNode) + TrackBytes(kCameraTracks, r.keys.size()),
-                         where_ + ", camera path[" + std::to_string(index) + "]"))
+                         {"camera path", index, RecordName::kNoId, &where_}))
       return false;
     auto* node = new AnimNode{};
     node->id = r.id;
@@ -173,7 +173,7 @@ class SceneBuilder {
   bool BuildAnimSet(const AnimSetRecord& r, size_t index) {
     int64_t bytes = int64_t{scene_.objectCount} * int64_t{sizeof(ObjectAnim)};
     for (const ObjectTrackRecord& track : r.tracks) bytes += TrackBytes(kObjectTracks, track.keys.size());
-    if (!context_.Charge(r.offset, bytes, where_ + ", animation set[" + std::to_string(index) + "]")) return false;
+    if (!context_.Charge(r.offset, bytes, {"animation set", index, RecordName::kNoId, &where_})) return false;
     size_t t = 0;
     for (int i = 0; i < scene_.objectCount; ++i) {
       SceneObject& object = scene_.objects[i];
@@ -320,14 +320,14 @@ class SceneBuilder {
   BuildContext& context_;
   Production& production_;
   Scene& scene_;
-  std::string where_;        // "scene[i] (id n)"
-  std::string objectWhere_;  // and the object being built
+  RecordName where_;                      // the scene
+  RecordName objectWhere_{"object", 0, RecordName::kNoId, &where_};  // the object being built
 };
 
 }  // namespace
 
 bool BuildScene(BuildContext& context, const SceneRecord& record, size_t sceneIndex) {
-  if (!context.Charge(record.offset, sizeof(Scene), "scene[" + std::to_string(sceneIndex) + "]")) return false;
+  if (!context.Charge(record.offset, sizeof(Scene), {"scene", sceneIndex})) return false;
   auto* scene = new Scene{};
   PresetLights(*scene);
   // Linked at once so that a fault part-way leaves nothing unowned.

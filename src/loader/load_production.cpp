@@ -6,6 +6,7 @@
 
 #include "loader/build_context.h"
 #include "loader/data_reader.h"
+#include "loader/production_format.h"
 #include "texgen/texture_ops.h"
 #include "texgen/textures.h"
 
@@ -18,7 +19,7 @@ void BuildPages(BuildContext& context, const ProductionRecords& records) {
   const int pageCount = static_cast<int>(records.pages.size());
   for (int i = 1; i <= pageCount; ++i) {
     const TexturePageRecord& record = records.pages[i - 1];
-    if (!context.Charge(record.offset, sizeof(TexturePage), "texture page[" + std::to_string(i - 1) + "]")) return;
+    if (!context.Charge(record.offset, sizeof(TexturePage), {"texture page", static_cast<size_t>(i - 1)})) return;
     auto* page = new TexturePage;
     InitTexturePage(*page);
     page->id = record.id;
@@ -60,7 +61,7 @@ void AddUnuploadedTexture(Production& production, const TextureRecord& record) {
 void BuildTextures(BuildContext& context, const ProductionRecords& records) {
   for (size_t i = 0; i < records.textures.size(); ++i) {
     const TextureRecord& record = records.textures[i];
-    if (!context.Charge(record.offset, sizeof(Texture), "texture[" + std::to_string(i) + "]")) return;
+    if (!context.Charge(record.offset, sizeof(Texture), {"texture", i})) return;
     if (context.options.uploadTextures)
       CreateTexture(context.production, record.bytes.data());
     else
@@ -83,7 +84,7 @@ void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
   Production& production = context.production;
   for (size_t i = 0; i < records.timeline.size(); ++i) {
     const TimelineRecord& r = records.timeline[i];
-    if (!context.Charge(r.offset, sizeof(TimelineEntry), "timeline entry[" + std::to_string(i) + "]")) return;
+    if (!context.Charge(r.offset, sizeof(TimelineEntry), {"timeline entry", i})) return;
     auto* e = new TimelineEntry{};
     if (production.timelineTail)
       production.timelineTail->next = e;
@@ -151,6 +152,27 @@ void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
 
 }  // namespace
 
+std::string RecordName::Describe() const {
+  std::string text = parent ? parent->Describe() + ", " : std::string();
+  text += std::string(label) + "[" + std::to_string(index) + "]";
+  if (id != kNoId) text += " (id " + std::to_string(id) + ")";
+  return text;
+}
+
+bool BuildContext::Fits(uint32_t offset, int64_t more, const RecordName& where) {
+  if (bytes + more <= options.maxBytes) return true;
+  return Fail(offset, where.Describe() + ": building it would need more than " + std::to_string(options.maxBytes) +
+                          " bytes of memory");
+}
+
+bool BuildContext::Fail(uint32_t offset, const std::string& what) {
+  if (!failed) {
+    failed = true;
+    error = what + ", at byte offset " + std::to_string(offset);
+  }
+  return false;
+}
+
 int BlendFactor(uint8_t code) {
   static const int kFactors[] = {GL_ZERO,      GL_ONE,       GL_SRC_COLOR,           GL_ONE_MINUS_SRC_COLOR,
                                  GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
@@ -178,14 +200,9 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
                         std::string* error) {
   ReleaseProduction(production);
   ProductionRecords records;
-  std::vector<ProductionDiagnostic> local;
-  std::vector<ProductionDiagnostic>& diagnostics = options.diagnostics ? *options.diagnostics : local;
-  if (!CheckProduction(data, size, diagnostics, &records)) {
-    for (const ProductionDiagnostic& d : diagnostics) {
-      if (d.severity != ProductionDiagnostic::kError) continue;
-      if (error) *error = d.message + ", at byte offset " + std::to_string(d.offset);
-      break;
-    }
+  ProductionError decodeError;
+  if (!DecodeProduction(data, size, records, &decodeError)) {
+    if (error) *error = decodeError.ToString();
     return false;
   }
   return BuildProduction(production, records, options, error);

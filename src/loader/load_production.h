@@ -5,9 +5,11 @@
 // applied to the objects before them, then the scene's camera paths and animation sets; the
 // timeline last, its references resolved.
 //
-// The blob is always read checked (production_check.h): a blob with an error is refused whole and
-// nothing is built. Warnings (a skipped deformer, a timeline entry whose scene is missing) do not
-// stop loading. The memory the build may take is bounded (LoadOptions::maxBytes).
+// The reading is bounds-safe: a blob that ends early, holds impossible counts or has bytes after
+// the timeline is refused whole and nothing is built. What the records refer to (ids, slots,
+// limits of the data model) is trusted here: the show's own blob was checked when the build
+// compiled it, and the tools check every other blob first (LoadCheckedProduction, in the tools'
+// loader/production_check.h). The memory the build may take is bounded (LoadOptions::maxBytes).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +19,7 @@
 #include <vector>
 
 #include "loader/production.h"
-#include "loader/production_check.h"
+#include "loader/production_records.h"
 
 namespace vantoris {
 
@@ -32,8 +34,6 @@ struct LoadOptions {
   // estimated from their sizes). A blob that would need more is refused: repeated subdivision or
   // merging could otherwise exhaust any machine.
   int64_t maxBytes = int64_t{512} << 20;
-  // Receives the checker's warnings (and errors) when not null.
-  std::vector<ProductionDiagnostic>* diagnostics = nullptr;
 };
 
 // Releases whatever `production` held, then builds it from the blob. On failure returns false with
@@ -43,7 +43,7 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size,
                         const std::function<void(float)>& progress, std::string* error);
 
-// Builds from records that have passed CheckProductionRecords without an error.
+// Builds from records that have passed the checker (CheckProductionRecords) without an error.
 bool BuildProduction(Production& production, const ProductionRecords& records, const LoadOptions& options,
                      std::string* error);
 

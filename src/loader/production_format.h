@@ -1,6 +1,7 @@
-// Blob <-> records. The byte layout lives in production_format.cpp as one "transfer" function per
-// record, written once over an archive that either reads (filling the records) or writes (emitting
-// them), so the decoder and the writer cannot drift apart.
+// Blob -> records. The byte layout lives in production_transfer.h as one "transfer" function per
+// record, written once over an archive that either reads (filling the records; here) or writes
+// (emitting them; the tools' loader/production_writer.h), so the decoder and the writer cannot
+// drift apart.
 //
 // DecodeProduction checks only the framing: the header's realSize, reads past the end, counts that
 // cannot fit the remaining data, and bytes left over after the timeline. What the fields refer to
@@ -25,16 +26,6 @@ struct ProductionError {
 
 // Fills `out` from the size bytes at data. On failure returns false and describes the first fault.
 bool DecodeProduction(const uint8_t* data, size_t size, ProductionRecords& out, ProductionError* error);
-
-// The blob of the records. Fails (and writes nothing to out) when a record cannot be stored as it
-// stands: a value out of its stored range, a list too long for its count, a later key whose
-// unchanged value (change-mask bit clear) differs from the key before, or an animation set whose
-// track count does not match the scene's animated objects.
-bool WriteProduction(const ProductionRecords& records, std::vector<uint8_t>& out, ProductionError* error);
-
-// The smallest change masks for a later key given the key before (values compared as stored).
-uint8_t CameraChangeMask(const CameraKeyValues& previous, const CameraKeyValues& key, int realSize);
-uint16_t ObjectChangeMask(const ObjectKeyValues& previous, const ObjectKeyValues& key, int realSize);
 
 // Mesh object types read a matrix and build a mesh: 1, 3, 4, 6 to 12 and 15.
 bool IsMeshType(int type);

@@ -20,6 +20,16 @@
 
 namespace vantoris {
 
+// Limits of the data model (the checker refuses records beyond them).
+constexpr int kMaxTextSlot = 99;
+constexpr int kMaxLayer = 3;
+constexpr int kMaxChannel = 3;
+constexpr int kMaxFontIndex = 7;
+constexpr int kMaxLights = 8;          // an eighth light fills slot 7, which never takes effect
+constexpr int kCaptureSlotLimit = 20;  // capture slots of timeline kinds 4..6
+// The show keeps one animation flag per scene id below this; larger ids are refused.
+constexpr int kSceneIdLimit = 50;
+
 // Object type codes with their own record layout.
 enum ObjectTypeCode : int {
   kTypeCube = 1,

@@ -1,5 +1,7 @@
-// The one growth rule of every mesh array (vertices, faces, edges, incident-edge lists): a full
-// array is replaced by one of 2 x capacity + 20 zero-filled elements holding the old contents.
+// The growth rule of every mesh array (vertices, faces, edges, incident-edge lists): a full array
+// is replaced by one of 2 x capacity + 20 zero-filled elements holding the old contents. A pass
+// that knows how many elements it will make (a subdivision, an edge table) sizes the array for
+// them before it starts (ReserveAtLeast), so large passes do not grow it step by step.
 // Arrays are plain malloc blocks so that records holding them can be copied bytewise; FreeMesh
 // releases them.
 #pragma once
@@ -30,6 +32,22 @@ T* ReserveOneMore(T* array, int32_t count, int32_t& capacity) {
   if (fresh == nullptr) MeshOutOfMemory();
   std::memset(static_cast<void*>(fresh + capacity), 0, static_cast<size_t>(grown - capacity) * sizeof(T));
   capacity = static_cast<int32_t>(grown);
+  return fresh;
+}
+
+// Makes room for at least `needed` elements; returns the (possibly moved) array, zero past `count`.
+// The fresh block comes from calloc, whose large blocks arrive from the system already zero and
+// are not cleared again (realloc and a clear would fault and zero each new page twice); only the
+// `count` elements in use are copied.
+template <typename T>
+T* ReserveAtLeast(T* array, int32_t count, int32_t& capacity, int64_t needed) {
+  if (needed <= capacity) return array;
+  if (needed > INT32_MAX) MeshOutOfMemory();
+  T* fresh = static_cast<T*>(std::calloc(static_cast<size_t>(needed), sizeof(T)));
+  if (fresh == nullptr) MeshOutOfMemory();
+  if (count > 0) std::memcpy(static_cast<void*>(fresh), static_cast<const void*>(array), static_cast<size_t>(count) * sizeof(T));
+  std::free(static_cast<void*>(array));
+  capacity = static_cast<int32_t>(needed);
   return fresh;
 }
 

@@ -130,6 +130,9 @@ void BuildEdges(SceneObject& object) {
   object.edgeCount = 0;
   for (int i = 0; i < object.vertexCount; ++i) object.vertices[i].edgeIdCount = 0;
   ResetEdgeHash(object);
+  // Room for the edges of a closed mesh (three for every two faces) at once; a mesh with more
+  // grows the array as usual.
+  object.edges = ReserveAtLeast(object.edges, 0, object.edgeCapacity, 3 * int64_t{object.faceCount} / 2);
   for (int f = 0; f < object.faceCount; ++f) {
     MeshFace& face = object.faces[f];
     const int c0 = face.vertexIndex[0], c1 = face.vertexIndex[1], c2 = face.vertexIndex[2];

@@ -102,6 +102,10 @@ void Subdivide(SceneObject& object, bool linear) {
   const int edgeTotal = object.edgeCount;
   const int faceTotal = object.faceCount;
   std::vector<int> edgeVertex(static_cast<size_t>(edgeTotal));
+  // One new vertex per edge and three new faces per face: room for all of them at once.
+  object.vertices = ReserveAtLeast(object.vertices, object.vertexCount, object.vertexCapacity,
+                                   int64_t{object.vertexCount} + edgeTotal);
+  object.faces = ReserveAtLeast(object.faces, object.faceCount, object.faceCapacity, 4 * int64_t{faceTotal});
 
   // New vertices are made last edge first; the stencils read only vertices that existed before.
   for (int e = edgeTotal - 1; e >= 0; --e) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "music/song.h"
+
 namespace vantoris {
 
 struct Voice;
@@ -63,20 +65,25 @@ struct Channel {
   int8_t tremoloPosition = 0;  // -32..31
   uint8_t tremoloSpeed = 0;
   uint8_t tremoloDepth = 0;
-  uint8_t tremorCount = 0;
-  uint8_t tremorOn = 0;
-  uint8_t tremorOff = 0;
+  uint8_t tremorCount = 0;   // ticks left in the current tremor phase, after this one
+  uint8_t tremorOn = 0;      // ticks of sound, less one
+  uint8_t tremorOff = 0;     // ticks of silence, less one
+  uint8_t tremorSounding = 0;  // the phase the tremor is in; 0 before its first tick
+  uint8_t retrigCount = 0;   // ticks since the last multi retrigger
   int32_t loopRow = 0;
   int32_t loopCount = 0;
   uint8_t waveControl = 0;  // low nibble vibrato waveform, high nibble tremolo waveform
-  uint8_t fineVolumeSlideMemory = 0;
+  uint8_t fineVolumeUpMemory = 0;
+  uint8_t fineVolumeDownMemory = 0;
   uint8_t finePortaUpMemory = 0;
   uint8_t finePortaDownMemory = 0;
 
-  // Values from before the current cell, restored by a note delay.
-  int32_t savedVolume = 0;
-  int32_t savedPeriod = 0;
-  int32_t savedPanning = 0;
+  // What the last triggered note plays: its instrument (envelopes, fadeout, auto-vibrato) and
+  // sample (default volume and panning, loop). Null before the first note.
+  const Instrument* playingInstrument = nullptr;
+  const Sample* playingSample = nullptr;
+  int8_t finetune = 0;      // of the playing note: the sample's, or the row's E5x
+  uint16_t fadeoutSpeed = 0;  // taken from the instrument when it is triggered
 };
 
 }  // namespace vantoris

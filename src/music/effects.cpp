@@ -18,11 +18,22 @@ constexpr int32_t kMaxPeriod = 1 << 24;
 
 int ClampVolume(int v) { return std::clamp(v, 0, 64); }
 
+// Every change of the channel volume also ends a tremolo's or tremor's offset.
+void SetVolume(Channel& c, int volume) {
+  c.volume = volume;
+  c.volumeDelta = 0;
+  c.updateFlags |= kVolumeChanged;
+}
+
+void SetPanning(Channel& c, int panning) {
+  c.panning = std::clamp(panning, 0, 255);
+  c.updateFlags |= kPanningChanged;
+}
+
 void VolumeSlide(Channel& c) {
   int x = c.volumeSlideMemory >> 4, y = c.volumeSlideMemory & 15;
-  if (x) c.volume = std::min(c.volume + x, 64);
-  else c.volume = std::max(c.volume - y, 0);
-  c.updateFlags |= kVolumeChanged;
+  if (x) SetVolume(c, std::min(c.volume + x, 64));
+  else SetVolume(c, std::max(c.volume - y, 0));
 }
 
 int SineMagnitude(int8_t position) {
@@ -54,29 +65,42 @@ void RetriggerVolume(Channel& c) {
     case 15: v *= 2; break;
     default: break;  // 8: unchanged
   }
-  c.volume = ClampVolume(v);
-  c.updateFlags |= kVolumeChanged;
+  SetVolume(c, ClampVolume(v));
 }
 
-// L: moves the volume envelope to tick `param`.
-void SetEnvelopePosition(Channel& c, const Instrument& in, int param) {
-  if (!(in.volumeType & kEnvelopeOn)) return;
-  int count = std::min<int>(in.volumePointCount, kEnvelopePoints - 1);
+// L: moves an envelope to tick `param`. A position on a point starts the segment after it, so
+// a loop ending at that point is not taken; on the sustain point (key still down) it holds there.
+void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param, bool keyDown) {
+  int count = std::min<int>(shape.pointCount, kEnvelopePoints - 1);
   if (count < 1) return;
   int j = 0;
-  while (j < count && param > in.volumePoints[j + 1].x) ++j;
-  EnvelopeState& e = c.volumeEnvelope;
+  while (j < count && param >= shape.points[j + 1].x) ++j;
   if (j >= count - 1) {
-    e.value = in.volumePoints[count - 1].y;
+    e.value = shape.points[count - 1].y;
     e.done = 1;
     return;
   }
   e.done = 0;
   e.tick = param;
-  e.deltaFixed = EnvelopeSlope(in.volumePoints[j], in.volumePoints[j + 1]);
+  if (keyDown && (shape.type & kEnvelopeSustain) && j == shape.sustain && param == shape.points[j].x) {
+    e.point = j;  // the next step finds the sustain point and holds
+    e.deltaFixed = 0;
+    e.valueFixed = int32_t{shape.points[j].y} * 65536;
+    e.value = shape.points[j].y;
+    return;
+  }
+  e.deltaFixed = EnvelopeSlope(shape.points[j], shape.points[j + 1]);
   e.point = j + 1;
-  e.valueFixed = int32_t{in.volumePoints[j].y} * 65536 + (param - in.volumePoints[j].x) * e.deltaFixed;
+  e.valueFixed = int32_t{shape.points[j].y} * 65536 + (param - shape.points[j].x) * e.deltaFixed;
   e.value = e.valueFixed >> 16;
+}
+
+void SetEnvelopePositions(Channel& c, const Instrument& in, int param) {
+  if (in.volumeType & kEnvelopeOn) SetEnvelopePosition(c.volumeEnvelope, VolumeEnvelopeOf(in), param, !c.keyOff);
+  // FastTracker 2 moves the panning envelope too, but only when the volume envelope has its
+  // sustain point switched on; files written for it rely on that.
+  if ((in.panningType & kEnvelopeOn) && (in.volumeType & kEnvelopeSustain))
+    SetEnvelopePosition(c.panningEnvelope, PanningEnvelopeOf(in), param, !c.keyOff);
 }
 
 void ExtendedFirstTick(EffectContext& ctx) {
@@ -93,7 +117,7 @@ void ExtendedFirstTick(EffectContext& ctx) {
       c.period += c.finePortaDownMemory * 4;
       break;
     case 0x4: c.waveControl = (c.waveControl & 0xF0) | y; break;
-    case 0x5: ctx.sample.finetune = static_cast<int8_t>(y); break;
+    case 0x5: break;  // E5x tunes the note of its own row (TriggerNote)
     case 0x6:
       if (y == 0) {
         c.loopRow = song.row;
@@ -108,25 +132,24 @@ void ExtendedFirstTick(EffectContext& ctx) {
       }
       break;
     case 0x7: c.waveControl = static_cast<uint8_t>((c.waveControl & 0x0F) | (y << 4)); break;
-    case 0x8:
-      c.panning = y * 16;
-      c.updateFlags |= kPanningChanged;
+    case 0x8: SetPanning(c, y * 16); break;
+    case 0x9:
+      // E90 starts the note again on the first tick, note or not.
+      if (y == 0) {
+        RetriggerNote(c);
+        TriggerInstrument(c);
+      }
       break;
     case 0xA:
-      if (y) c.fineVolumeSlideMemory = y;
-      c.volume = std::min(c.volume + c.fineVolumeSlideMemory, 64);
-      c.updateFlags |= kVolumeChanged;
+      if (y) c.fineVolumeUpMemory = static_cast<uint8_t>(y);
+      SetVolume(c, std::min(c.volume + c.fineVolumeUpMemory, 64));
       break;
     case 0xB:
-      if (y) c.fineVolumeSlideMemory = y;
-      c.volume = std::max(c.volume - c.fineVolumeSlideMemory, 0);
-      c.updateFlags |= kVolumeChanged;
+      if (y) c.fineVolumeDownMemory = static_cast<uint8_t>(y);
+      SetVolume(c, std::max(c.volume - c.fineVolumeDownMemory, 0));
       break;
-    case 0xD:
-      c.volume = c.savedVolume;
-      c.period = c.savedPeriod;
-      c.panning = c.savedPanning;
-      c.updateFlags &= ~(kFrequencyChanged | kVolumeChanged | kPanningChanged | kTrigger);
+    case 0xC:
+      if (y == 0) SetVolume(c, 0);  // EC0 cuts at once
       break;
     case 0xE: song.patternDelay = song.speed * y; break;
     default: break;
@@ -135,27 +158,26 @@ void ExtendedFirstTick(EffectContext& ctx) {
 
 void ExtendedLaterTick(EffectContext& ctx) {
   Channel& c = ctx.channel;
+  // The ticks of a row lengthened by a pattern delay count on through all of it.
   int tick = ctx.song.tick;
   int y = ctx.cell.param & 15;
   switch (ctx.cell.param >> 4) {
     case 0x9:
-      if (y && tick % y == 0) c.updateFlags |= kTrigger | kVolumeChanged | kFrequencyChanged;
+      if (y && tick % y == 0) {
+        RetriggerNote(c);
+        TriggerInstrument(c);
+      }
       break;
     case 0xC:
-      if (tick == y) {
-        c.volume = 0;
-        c.updateFlags |= kVolumeChanged;
-      }
+      if (tick == y) SetVolume(c, 0);
       break;
     case 0xD:
       if (tick == y) {
-        StartNote(ctx.engine, c, ctx.sample);
-        c.period = c.notePeriod;
-        c.updateFlags |= kFrequencyChanged;
-        if (ctx.cell.volume) ApplyVolumeColumn(c, ctx.cell.volume);
-        c.updateFlags |= kTrigger;
-      } else {
-        c.updateFlags &= ~(kFrequencyChanged | kVolumeChanged | kPanningChanged | kTrigger);
+        // The delayed cell plays now; without a note it plays the channel's last note again
+        // (with the cell's instrument, when it names one).
+        PatternCell cell = ctx.cell;
+        if (cell.note == 0 && c.playingSample) cell.note = static_cast<uint8_t>(c.note + 1);
+        PlayCell(ctx.engine, ctx.song, c, cell, /*effectsToo=*/false);
       }
       break;
     default: break;
@@ -167,33 +189,16 @@ void ExtendedLaterTick(EffectContext& ctx) {
 void ApplyVolumeColumn(Channel& c, uint8_t v) {
   int y = v & 15;
   if (v >= 0x10 && v <= 0x50) {
-    c.volume = v - 16;
-    c.updateFlags |= kVolumeChanged;
+    SetVolume(c, v - 16);
     return;
   }
+  // The slides 6x, 7x, Dx and Ex act on the later ticks only; 8x and 9x on the first.
   switch (v >> 4) {
-    case 0x6: case 0x8:
-      c.volume = std::max(c.volume - y, 0);
-      c.updateFlags |= kVolumeChanged;
-      break;
-    case 0x7: case 0x9:
-      c.volume = std::min(c.volume + y, 64);
-      c.updateFlags |= kVolumeChanged;
-      break;
+    case 0x8: SetVolume(c, std::max(c.volume - y, 0)); break;
+    case 0x9: SetVolume(c, std::min(c.volume + y, 64)); break;
     case 0xA: c.vibratoSpeed = y; break;
     case 0xB: c.vibratoDepth = y; break;
-    case 0xC:
-      c.panning = y * 16;
-      c.updateFlags |= kPanningChanged;
-      break;
-    case 0xD:
-      c.panning -= y;
-      c.updateFlags |= kPanningChanged;
-      break;
-    case 0xE:
-      c.panning += y;
-      c.updateFlags |= kPanningChanged;
-      break;
+    case 0xC: SetPanning(c, y * 16); break;
     case 0xF:
       if (y) c.portaSpeed = y * 16;
       c.updateFlags &= ~kTrigger;
@@ -206,27 +211,15 @@ void ApplyVolumeColumn(Channel& c, uint8_t v) {
 void VolumeColumnLaterTick(Channel& c, uint8_t v) {
   int y = v & 15;
   switch (v >> 4) {
-    case 0x6:
-      c.volume = std::max(c.volume - y, 0);
-      c.updateFlags |= kVolumeChanged;
-      break;
-    case 0x7:
-      c.volume = std::min(c.volume + y, 64);
-      c.updateFlags |= kVolumeChanged;
-      break;
+    case 0x6: SetVolume(c, std::max(c.volume - y, 0)); break;
+    case 0x7: SetVolume(c, std::min(c.volume + y, 64)); break;
     case 0xB:
       c.vibratoDepth = y;
       Vibrato(c);
       AdvanceVibrato(c);
       break;
-    case 0xD:
-      c.panning -= y;
-      c.updateFlags |= kPanningChanged;
-      break;
-    case 0xE:
-      c.panning += y;
-      c.updateFlags |= kPanningChanged;
-      break;
+    case 0xD: SetPanning(c, c.panning - y); break;
+    case 0xE: SetPanning(c, c.panning + y); break;
     case 0xF: TonePortamento(c); break;
     default: break;
   }
@@ -266,10 +259,7 @@ void FirstTickEffect(EffectContext& ctx) {
       if (x) c.tremoloSpeed = x;
       if (y) c.tremoloDepth = y;
       break;
-    case kSetPanning:
-      c.panning = param;
-      c.updateFlags |= kPanningChanged;
-      break;
+    case kSetPanning: SetPanning(c, param); break;
     case kSampleOffset: {
       if (param) c.sampleOffsetMemory = param;
       uint32_t offset = static_cast<uint32_t>(c.sampleOffsetMemory) * 256;
@@ -290,10 +280,7 @@ void FirstTickEffect(EffectContext& ctx) {
       song.nextOrder = param < song.songLength ? param : 0;
       song.jumped = true;
       break;
-    case kSetVolume:
-      c.volume = param;
-      c.updateFlags |= kVolumeChanged;
-      break;
+    case kSetVolume: SetVolume(c, param); break;
     case kPatternBreak:
       song.nextRow = x * 10 + y;
       if (song.nextRow > 63) song.nextRow = 0;
@@ -302,17 +289,15 @@ void FirstTickEffect(EffectContext& ctx) {
       break;
     case kExtended: ExtendedFirstTick(ctx); break;
     case kSetSpeed:
-      if (param < 32) song.speed = param;
+      if (param == 0) HaltSong(ctx.engine, song);  // F00 ends the song
+      else if (param < 32) song.speed = param;
       else SetBpm(ctx.engine, song, param);
       break;
-    case kGlobalVolume:
-      song.globalVolume = std::min(param, 64);
-      c.updateFlags |= kVolumeChanged;
-      break;
+    case kGlobalVolume: song.globalVolume = std::min(param, 64); break;
     case kGlobalVolumeSlide:
       if (param) song.globalVolumeSlideMemory = static_cast<uint8_t>(param);
       break;
-    case kEnvelopePosition: SetEnvelopePosition(c, ctx.instrument, param); break;
+    case kEnvelopePosition: SetEnvelopePositions(c, ctx.instrument, param); break;
     case kPanSlide:
       if (param) {
         c.panSlideMemory = static_cast<uint8_t>(param);
@@ -320,17 +305,15 @@ void FirstTickEffect(EffectContext& ctx) {
       }
       break;
     case kMultiRetrigger:
-      if (param) {
-        c.retrigInterval = static_cast<uint8_t>(y);
-        c.retrigVolumeMode = static_cast<uint8_t>(x);
-      }
+      // Each nibble keeps its own memory.
+      if (x) c.retrigVolumeMode = static_cast<uint8_t>(x);
+      if (y) c.retrigInterval = static_cast<uint8_t>(y);
       break;
     case kTremor:
       if (param) {
-        c.tremorOn = static_cast<uint8_t>(x + 1);
-        c.tremorOff = static_cast<uint8_t>(y + 1);
+        c.tremorOn = static_cast<uint8_t>(x);
+        c.tremorOff = static_cast<uint8_t>(y);
       }
-      Tremor(c);
       break;
     case kExtraFinePorta:
       if (x == 1) {
@@ -409,10 +392,17 @@ void LaterTickEffect(EffectContext& ctx) {
       break;
     }
     case kMultiRetrigger:
-      if (c.retrigInterval && song.tick % c.retrigInterval == 0) {
-        if (c.retrigVolumeMode) RetriggerVolume(c);
-        c.updateFlags |= kTrigger;
-      }
+      if (!c.retrigInterval) break;
+      // Counted across rows: a new instrument number restarts the count.
+      if (++c.retrigCount < c.retrigInterval) break;
+      c.retrigCount = 0;
+      if (c.retrigVolumeMode) RetriggerVolume(c);
+      if (ctx.cell.volume >= 0x10 && ctx.cell.volume <= 0x50) SetVolume(c, ctx.cell.volume - 16);
+      else if ((ctx.cell.volume >> 4) == 0xC) SetPanning(c, (ctx.cell.volume & 15) * 16);
+      RetriggerNote(c);
+      break;
+    case kKeyOffEffect:
+      if (song.tick == param) KeyOff(c);
       break;
     case kTremor: Tremor(c); break;
     default: break;
@@ -460,10 +450,16 @@ void Tremolo(Channel& c) {
   c.updateFlags |= kVolumeChanged;
 }
 
+// Alternates x + 1 ticks of sound with y + 1 ticks of silence, counted on the later ticks; the
+// phase it ends in lasts until the volume is next set.
 void Tremor(Channel& c) {
-  if (c.tremorCount >= c.tremorOn) c.volumeDelta = -c.volume;
-  c.tremorCount += 1;
-  if (c.tremorCount >= c.tremorOn + c.tremorOff) c.tremorCount = 0;
+  if (c.tremorCount == 0) {
+    c.tremorSounding = !c.tremorSounding;
+    c.tremorCount = c.tremorSounding ? c.tremorOn : c.tremorOff;
+  } else {
+    c.tremorCount -= 1;
+  }
+  c.volumeDelta = c.tremorSounding ? 0 : -c.volume;
   c.updateFlags |= kVolumeChanged;
 }
 

@@ -9,7 +9,8 @@
 //   voice     one sample being mixed (Voice, 256, of which 0..63 sound); channel i alternates between
 //             voices i and i + 32 so that a replaced note fades out while the new one fades in
 //   block     20 ms of output (884 frames at 44100 Hz); the ring holds 100 of them
-//   clock     GetSongTimeMs: the song time at the end of the block the device is playing
+//   clock     GetSongTimeMs: the song time at the end of the block being heard (the device's
+//             BytesHeard: what it has played, less what it and the sound server still hold)
 //
 // How it is fed
 //   The mixing thread polls the device every 5 ms and re-mixes every block the device has finished
@@ -49,7 +50,6 @@ struct MusicEngine {
   SoundOutput output;
   Channel channels[kMaxChannels];
   Voice voices[kVoiceCount];
-  int instrumentGiven = 0;  // the current cell's instrument number, for StartNote
   std::string lastError;    // why the last LoadSong refused its module
 
   MusicEngine() = default;
@@ -83,7 +83,8 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
 // Stops the mixing thread and the device. False for null.
 bool StopSong(MusicEngine& engine, Song* song);
 
-// The clock: song time in ms at the end of the block the device is playing; 0 when no song plays.
+// The clock: song time in ms at the end of the block being heard (by the device's BytesHeard, but
+// never beyond the block the mixing thread last saw the device in); 0 when no song plays.
 int GetSongTimeMs(const MusicEngine& engine, const Song* song);
 
 // One poll of the mixing thread: asks the device where it is and re-mixes every block it has

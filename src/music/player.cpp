@@ -30,80 +30,177 @@ int32_t RowsOfCurrentPattern(const Song& song) {
 
 bool IsRealNote(uint8_t note) { return note >= 1 && note != kKeyOffNote; }
 
-void RunEnvelopes(Channel& c, const Instrument& in) {
+bool IsNoteDelay(const PatternCell& cell) {
+  return cell.effect == kExtended && (cell.param >> 4) == 0xD && (cell.param & 15) != 0;
+}
+
+bool IsTonePortamento(const PatternCell& cell) {
+  return cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide || (cell.volume >> 4) == 0xF;
+}
+
+const Instrument& PlayingInstrument(const Song& song, const Channel& c) {
+  return c.playingInstrument ? *c.playingInstrument : song.emptyInstrument;
+}
+
+// Envelopes, fadeout and auto-vibrato of the playing note, then the hand-over to the voice: the
+// last step of every channel on every tick, once every channel's cell and effects have run (so
+// a global volume change from any column reaches every channel on the same tick).
+void FinishChannel(MusicEngine& engine, Song& song, Channel& c) {
+  const Instrument& in = PlayingInstrument(song, c);
   if ((in.volumeType & kEnvelopeOn) && !c.volumeEnvelope.done)
     StepEnvelope(c, c.volumeEnvelope, VolumeEnvelopeOf(in), kVolumeChanged);
   if ((in.panningType & kEnvelopeOn) && !c.panningEnvelope.done)
     StepEnvelope(c, c.panningEnvelope, PanningEnvelopeOf(in), kPanningChanged);
-}
-
-void RunFadeout(Channel& c, const Instrument& in) {
-  if (!c.keyOff) return;
-  c.fadeVolume = std::max(c.fadeVolume - int32_t{in.fadeout}, 0);
+  if (c.keyOff) c.fadeVolume = std::max(c.fadeVolume - int32_t{c.fadeoutSpeed}, 0);
+  AutoVibrato(c, in);
+  // The output volume depends on the song's global volume, which any channel may change.
   c.updateFlags |= kVolumeChanged;
+  UpdateVoice(engine, c, c.playingSample ? *c.playingSample : song.emptySample, song);
 }
 
 void ProcessRowChannel(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell) {
-  bool tonePorta = cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide;
-  if (cell.instrument && !tonePorta) c.instrument = static_cast<uint8_t>(cell.instrument - 1);
-  if (IsRealNote(cell.note) && !tonePorta) c.note = static_cast<uint8_t>(cell.note - 1);
-  Selection selected = SelectInstrument(song, c);
-  Instrument& in = *selected.instrument;
-  Sample& sample = *selected.sample;
-
-  c.savedVolume = c.volume;
-  c.savedPeriod = c.period;
-  c.savedPanning = c.panning;
-  if (c.lastEffect == kTremolo && cell.effect != kTremolo) c.volume += c.volumeDelta;
-  c.lastEffect = cell.effect;
-  c.volumeDelta = 0;
   c.updateFlags = 0;
-
-  if (IsRealNote(cell.note)) {
-    c.realNote = static_cast<uint8_t>(cell.note + sample.relativeNote - 1);
-    c.notePeriod = song.LinearFrequencies() ? LinearPeriod(c.realNote, sample.finetune)
-                                            : AmigaPeriod(c.realNote, sample.finetune);
-    if (!tonePorta) c.period = c.notePeriod;
-    c.updateFlags = kTrigger;
-  }
   c.periodDelta = 0;
-  c.updateFlags |= kFrequencyChanged | kVolumeChanged;
-  if (IsRealNote(cell.note)) {
-    engine.instrumentGiven = cell.instrument;
-    StartNote(engine, c, sample);
-  }
-  if (cell.volume) ApplyVolumeColumn(c, cell.volume);
-  if (cell.note == kKeyOffNote || cell.effect == kKeyOffEffect) c.keyOff = 1;
-
-  RunEnvelopes(c, in);
-  // An instrument without a volume envelope falls silent at a key-off; one with an envelope
-  // releases its sustain and fades out instead.
-  if (!(in.volumeType & kEnvelopeOn) && c.keyOff) c.volumeEnvelope.value = 0;
-  RunFadeout(c, in);
-
-  EffectContext context{engine, song, c, cell, in, sample};
-  FirstTickEffect(context);
-  AutoVibrato(c, in);
-  UpdateVoice(engine, c, sample, song);
+  c.lastEffect = cell.effect;
+  // A delayed cell acts on its delay tick; until then the channel goes on as it was.
+  if (IsNoteDelay(cell)) return;
+  PlayCell(engine, song, c, cell, /*effectsToo=*/true);
 }
 
 void ProcessTickChannel(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell) {
-  Selection selected = SelectInstrument(song, c);
-  Instrument& in = *selected.instrument;
-  Sample& sample = *selected.sample;
-  c.volumeDelta = 0;
-  c.periodDelta = 0;
   c.updateFlags = 0;
-  RunEnvelopes(c, in);
-  RunFadeout(c, in);
+  c.periodDelta = 0;
   VolumeColumnLaterTick(c, cell.volume);
-  EffectContext context{engine, song, c, cell, in, sample};
+  EffectContext context{engine, song, c, cell, const_cast<Instrument&>(PlayingInstrument(song, c)),
+                        const_cast<Sample&>(c.playingSample ? *c.playingSample : song.emptySample)};
   LaterTickEffect(context);
-  AutoVibrato(c, in);
-  UpdateVoice(engine, c, sample, song);
 }
 
 }  // namespace
+
+void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell, bool effectsToo) {
+  // A delayed note is always triggered, whatever portamento its cell holds.
+  const bool tonePorta = effectsToo && IsTonePortamento(cell);
+  const bool keyOffEffect = cell.effect == kKeyOffEffect && cell.param == 0;
+  if (cell.instrument) c.instrument = static_cast<uint8_t>(cell.instrument - 1);
+
+  if (keyOffEffect || cell.note == kKeyOffNote) {
+    // K00 acts on the first tick as a key-off in place of the cell's note.
+    // A delayed key-off starts the fadeout again from full volume.
+    if (!effectsToo) c.fadeVolume = 65536;
+    KeyOff(c);
+    if (cell.instrument) ResetVolumes(c);
+    // With an instrument number it restarts the instrument after releasing it.
+    if (cell.instrument && !effectsToo) TriggerInstrument(c);
+  } else if (tonePorta) {
+    // The note only sets the slide's target, in the playing sample's tuning.
+    if (IsRealNote(cell.note)) {
+      const Sample& playing = c.playingSample ? *c.playingSample : song.emptySample;
+      int realNote = cell.note + playing.relativeNote - 1;
+      c.notePeriod = song.LinearFrequencies() ? LinearPeriod(realNote, c.finetune)
+                                              : AmigaPeriod(realNote, c.finetune);
+    }
+    if (cell.instrument) {
+      ResetVolumes(c);
+      TriggerInstrument(c);
+    }
+  } else if (IsRealNote(cell.note) && cell.instrument && SelectInstrument(song, c).instrument->sampleCount == 0) {
+    // A note of an instrument without samples (or past the last one): the playing sample goes
+    // on, silenced. (A note mapped to an empty slot of a real instrument stops the sound.)
+    c.note = static_cast<uint8_t>(cell.note - 1);
+    c.volume = 0;
+    c.volumeDelta = 0;
+    c.updateFlags |= kVolumeChanged;
+  } else if (IsRealNote(cell.note)) {
+    c.note = static_cast<uint8_t>(cell.note - 1);
+    TriggerNote(song, c, cell);
+    if (cell.instrument) ResetVolumes(c);
+    // A delayed note restarts the envelopes even without an instrument number.
+    if (cell.instrument || !effectsToo) TriggerInstrument(c);
+  } else if (cell.instrument) {
+    // The new instrument's envelopes and fadeout apply at once; its sample waits for a note.
+    c.playingInstrument = SelectInstrument(song, c).instrument;
+    ResetVolumes(c);
+    TriggerInstrument(c);
+  }
+
+  if (!effectsToo) {
+    // A delayed note takes only its volume column's volume or panning.
+    uint8_t v = cell.volume;
+    if ((v >= 0x10 && v <= 0x50) || (v >> 4) == 0xC) ApplyVolumeColumn(c, v);
+    return;
+  }
+  Selection selected{const_cast<Instrument*>(&PlayingInstrument(song, c)),
+                     const_cast<Sample*>(c.playingSample ? c.playingSample : &song.emptySample)};
+  if (cell.volume) ApplyVolumeColumn(c, cell.volume);
+  EffectContext context{engine, song, c, cell, *selected.instrument, *selected.sample};
+  FirstTickEffect(context);
+}
+
+void TriggerNote(Song& song, Channel& c, const PatternCell& cell) {
+  Selection selected = SelectInstrument(song, c);
+  c.playingInstrument = selected.instrument;
+  c.playingSample = selected.sample;
+  const Sample& sample = *selected.sample;
+  // E5x tunes the note of its own row.
+  if (cell.effect == kExtended && (cell.param >> 4) == 0x5)
+    c.finetune = static_cast<int8_t>((cell.param & 15) * 16 - 128);
+  else
+    c.finetune = sample.finetune;
+  c.realNote = static_cast<uint8_t>(c.note + sample.relativeNote);
+  c.notePeriod = song.LinearFrequencies() ? LinearPeriod(c.realNote, c.finetune)
+                                          : AmigaPeriod(c.realNote, c.finetune);
+  c.period = c.notePeriod;
+  c.periodDelta = 0;
+  c.updateFlags |= kTrigger | kFrequencyChanged;
+}
+
+void RetriggerNote(Channel& c) {
+  if (!c.playingSample) return;
+  c.period = c.notePeriod;
+  c.updateFlags |= kTrigger | kFrequencyChanged;
+}
+
+void ResetVolumes(Channel& c) {
+  if (c.playingSample) {
+    c.volume = c.playingSample->volume;
+    c.panning = c.playingSample->panning;
+  }
+  c.volumeDelta = 0;
+  // The tremor starts its count again with every instrument number, a key-off's too.
+  c.tremorCount = 0;
+  c.tremorSounding = 0;
+  c.updateFlags |= kVolumeChanged | kPanningChanged;
+}
+
+void TriggerInstrument(Channel& c) {
+  if ((c.waveControl & 0x0F) < 4) c.vibratoPosition = 0;
+  if ((c.waveControl >> 4) < 4) c.tremoloPosition = 0;
+  c.retrigCount = 0;
+  c.tremorCount = 0;
+  c.tremorSounding = 0;
+  c.keyOff = 0;
+  c.volumeEnvelope = EnvelopeState{};
+  c.volumeEnvelope.value = 64;
+  c.panningEnvelope = EnvelopeState{};
+  c.panningEnvelope.value = 32;
+  c.fadeVolume = 65536;
+  c.fadeoutSpeed = c.playingInstrument ? c.playingInstrument->fadeout : 0;
+  c.autoVibratoSweep = 0;
+  c.autoVibratoPosition = 0;
+  c.updateFlags |= kVolumeChanged | kPanningChanged;
+}
+
+void KeyOff(Channel& c) {
+  c.keyOff = 1;
+  // Without a volume envelope a key-off silences the channel itself; with one it releases the
+  // sustain point and the fadeout starts.
+  if (!c.playingInstrument || !(c.playingInstrument->volumeType & kEnvelopeOn)) {
+    c.volume = 0;
+    c.volumeDelta = 0;
+  }
+  c.updateFlags |= kVolumeChanged;
+}
 
 const Pattern* CurrentPattern(const Song& song) {
   if (song.order < 0 || song.order >= kMaxOrders) return nullptr;
@@ -128,24 +225,6 @@ Selection SelectInstrument(Song& song, const Channel& c) {
     return {&in, sample ? sample : &song.emptySample};
   }
   return {&song.emptyInstrument, &song.emptySample};
-}
-
-void StartNote(MusicEngine& engine, Channel& c, const Sample& sample) {
-  if (engine.instrumentGiven) c.volume = sample.volume;
-  engine.instrumentGiven = 0;
-  c.panning = sample.panning;
-  c.volumeEnvelope = EnvelopeState{};
-  c.volumeEnvelope.value = 64;
-  c.panningEnvelope = EnvelopeState{};
-  c.panningEnvelope.value = 32;
-  c.keyOff = 0;
-  c.fadeVolume = 65536;
-  c.autoVibratoSweep = 0;
-  c.autoVibratoPosition = 0;
-  if ((c.waveControl & 0x0F) < 4) c.vibratoPosition = 0;
-  if ((c.waveControl >> 4) < 4) c.tremoloPosition = 0;
-  c.updateFlags |= kVolumeChanged | kPanningChanged;
-  c.tremorCount = 0;
 }
 
 void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const Song& song) {
@@ -218,6 +297,7 @@ void ResetSongPlayback(MusicEngine& engine, Song& song) {
   song.timeMs = 0;
   song.jumped = false;
   song.loopBreakRow = 0;
+  song.halted = false;
   song.framesMixed = 0;
   song.firstWrapFrame = -1;
   for (int i = 0; i < kMaxChannels; ++i) {
@@ -230,9 +310,11 @@ void ProcessRow(MusicEngine& engine, Song& song) {
   song.nextOrder = song.nextRow = -1;
   song.jumped = false;
   const PatternCell* cells = RowCells(song, song.row);
-  if (!cells) return;
   int channels = std::min<int>(song.channelCount, kMaxChannels);
+  if (!cells) return;
   for (int i = 0; i < channels; ++i) ProcessRowChannel(engine, song, engine.channels[i], cells[i]);
+  if (song.halted) return HaltSong(engine, song);
+  for (int i = 0; i < channels; ++i) FinishChannel(engine, song, engine.channels[i]);
 }
 
 void ProcessTick(MusicEngine& engine, Song& song) {
@@ -242,9 +324,17 @@ void ProcessTick(MusicEngine& engine, Song& song) {
   if (!cells) return;
   int channels = std::min<int>(song.channelCount, kMaxChannels);
   for (int i = 0; i < channels; ++i) ProcessTickChannel(engine, song, engine.channels[i], cells[i]);
+  for (int i = 0; i < channels; ++i) FinishChannel(engine, song, engine.channels[i]);
+}
+
+void HaltSong(MusicEngine& engine, Song& song) {
+  song.halted = true;
+  if (song.firstWrapFrame < 0) song.firstWrapFrame = static_cast<int64_t>(song.framesMixed);
+  for (Voice& voice : engine.voices) voice.sample = nullptr;
 }
 
 void SongTick(MusicEngine& engine, Song& song) {
+  if (song.halted) return;
   if (song.tick == 0) {
     if (song.nextOrder >= 0) {
       if (song.nextOrder <= song.order && song.firstWrapFrame < 0)

@@ -23,8 +23,24 @@ struct Selection {
 };
 Selection SelectInstrument(Song& song, const Channel& channel);
 
-void StartNote(MusicEngine& engine, Channel& channel, const Sample& sample);
+// What a cell's note and instrument number do, as FastTracker 2 plays them:
+//   a note triggers the sample the instrument maps it to; an instrument number resets the
+//   volume and panning to the playing sample's defaults and restarts the envelopes, fadeout and
+//   auto-vibrato; a note without an instrument number keeps them all; a tone-portamento note only
+//   sets the slide's target; a key-off (or K00) releases the note.
+// PlayCell does this for one cell, then (with effectsToo) its volume column and first-tick effect;
+// a delayed note calls it on its delay tick with effectsToo false.
+void PlayCell(MusicEngine& engine, Song& song, Channel& channel, const PatternCell& cell, bool effectsToo);
+void TriggerNote(Song& song, Channel& channel, const PatternCell& cell);
+// Starts the playing note's sample again from its start, at the note's pitch.
+void RetriggerNote(Channel& channel);
+void ResetVolumes(Channel& channel);
+void TriggerInstrument(Channel& channel);
+void KeyOff(Channel& channel);
 void UpdateVoice(MusicEngine& engine, Channel& channel, const Sample& sample, const Song& song);
+
+// Ends the song where it is (effect F00): the ticks go on for the clock, but play nothing.
+void HaltSong(MusicEngine& engine, Song& song);
 
 // Resets the song's playing state and the first channelCount channels (bound to voices 0..n-1).
 void ResetSongPlayback(MusicEngine& engine, Song& song);

@@ -116,6 +116,7 @@ struct Song {
   bool jumped = false;  // a position jump happened in the current row
   int32_t playingRow = 0;  // the row whose cells the current row's ticks read
   int32_t loopBreakRow = 0;  // row the next pattern starts at after a pattern loop jumped back
+  bool halted = false;  // F00 ended the song: no more rows, every voice silent
 
   SongTickHandler tickHandler = nullptr;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -30,6 +31,7 @@ void ReleaseBuffers(SoundOutput& out) {
   out.mixRing = nullptr;
   out.outputRing.reset();
   out.blockRecords.reset();
+  out.heardHistory.reset();
 }
 
 }  // namespace
@@ -100,6 +102,8 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   out.currentSong = song;
   size_t samples = static_cast<size_t>(out.ringFrames) * 2;
   out.blockRecords = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount));
+  out.heardHistory = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount) * 2);
+  out.blocksMixed = 0;
   out.outputRing = std::make_unique<int16_t[]>(samples);  // value-initialised: zero
   out.mixRingStorage = std::make_unique<float[]>(samples + kMixAlignment / sizeof(float));
   auto address = reinterpret_cast<uintptr_t>(out.mixRingStorage.get());
@@ -111,8 +115,13 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
     out.fillBlock = 0;
     FillBlock(engine);
   } while (out.blockRecords[0].timeMs.load(std::memory_order_relaxed) < songTimeMs);
+  // The block kept first is the first one the device plays.
+  out.heardHistory[0].timeMs.store(out.blockRecords[0].timeMs.load(std::memory_order_relaxed),
+                                   std::memory_order_relaxed);
+  out.blocksMixed = 1;
   while (out.fillBlock != 0) FillBlock(engine);
   out.playBlock.store(0, std::memory_order_relaxed);
+  out.blocksPlayed.store(0, std::memory_order_relaxed);
 
   out.device->Start(out.outputRing.get(), static_cast<uint32_t>(samples * sizeof(int16_t)));
   out.stopRequested.store(false, std::memory_order_relaxed);
@@ -146,6 +155,8 @@ void FillBlock(MusicEngine& engine) {
     left -= n;
   }
   out.blockRecords[out.fillBlock].timeMs.store(song.timeMs, std::memory_order_relaxed);
+  out.heardHistory[out.blocksMixed % (2 * out.blockCount)].timeMs.store(song.timeMs, std::memory_order_relaxed);
+  ++out.blocksMixed;
   song.samplesLeftInTick = left;
   ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames);
   out.fillBlock = (out.fillBlock + 1) % out.blockCount;
@@ -162,14 +173,22 @@ void PollSoundOutput(MusicEngine& engine) {
     FillBlock(engine);
     out.playBlock.store((out.playBlock.load(std::memory_order_relaxed) + 1) % out.blockCount,
                         std::memory_order_relaxed);
+    out.blocksPlayed.fetch_add(1, std::memory_order_relaxed);
     out.mixBusy.store(false, std::memory_order_relaxed);
   }
 }
 
 int GetSongTimeMs(const MusicEngine& engine, const Song*) {
   const SoundOutput& out = engine.output;
-  if (!out.blockRecords) return 0;
-  return out.blockRecords[out.playBlock.load(std::memory_order_relaxed)].timeMs.load(std::memory_order_relaxed);
+  if (!out.blockRecords || !out.heardHistory || !out.device) return 0;
+  // The block being heard, but never one beyond the block the mixing thread last saw the device
+  // in: for a device that hears what it hands over this is exactly playBlock's record.
+  const int64_t played = out.blocksPlayed.load(std::memory_order_relaxed);
+  int64_t heard = static_cast<int64_t>(out.device->BytesHeard() / 4 / static_cast<uint64_t>(out.blockFrames));
+  // The history reaches back one ring behind the block handed over; a device holding more than
+  // that (two seconds) is read at the oldest block kept.
+  heard = std::clamp<int64_t>(heard, std::max<int64_t>(0, played - (out.blockCount - 1)), played);
+  return out.heardHistory[heard % (2 * out.blockCount)].timeMs.load(std::memory_order_relaxed);
 }
 
 bool StopSong(MusicEngine& engine, Song* song) {

@@ -32,6 +32,12 @@ struct SoundOutput {
   std::unique_ptr<float[]> mixRingStorage;
   float* mixRing = nullptr;  // ringFrames * 2 floats, 16-byte aligned inside the storage
   std::unique_ptr<BlockRecord[]> blockRecords;
+  // The clock follows the block being heard, which lags behind the one being handed over and may
+  // already have been mixed again: so the time of every block is also kept by its number since
+  // the start, for the last two rings (heardHistory[n % (2 * blockCount)]).
+  std::unique_ptr<BlockRecord[]> heardHistory;
+  int64_t blocksMixed = 0;                // blocks mixed since PlaySong
+  std::atomic<int64_t> blocksPlayed{0};  // playBlock counted since PlaySong, not wrapped
   Song* currentSong = nullptr;
   int32_t fillBlock = 0;
   std::atomic<int32_t> playBlock{0};

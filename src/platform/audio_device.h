@@ -1,6 +1,7 @@
 // Audio device: plays one ring of interleaved 16-bit stereo frames endlessly from its start and
-// reports how many bytes of it have been played so far. The music's mixing thread rewrites the
-// blocks of the ring that have just been heard, and the byte count is the program's clock.
+// reports two positions in it. Bytes played are the bytes handed on to the system: the music's
+// mixing thread may rewrite the blocks before that point. Bytes heard are those that have left the
+// speaker: the system still holds what lies between, and the program's clock follows what is heard.
 //
 // Backends: SDL2 audio (OpenAudioDevice), a silent device that advances by the steady clock when no
 // sound device can be opened (the show still runs in time), and an offline device that the tools
@@ -20,7 +21,11 @@ class AudioDevice {
   virtual void Start(const int16_t* ring, uint32_t ringBytes) = 0;
   // Bytes played since Start; grows without wrapping.
   virtual uint64_t BytesPlayed() const = 0;
-  // Stops playing; BytesPlayed then stays where it is.
+  // Bytes heard since Start: BytesPlayed less what the system still holds, never more than
+  // BytesPlayed and never less than an earlier answer. A device with no queue of its own hears
+  // what it hands on.
+  virtual uint64_t BytesHeard() const { return BytesPlayed(); }
+  // Stops playing; BytesPlayed and BytesHeard then stay where they are.
   virtual void Stop() = 0;
   virtual const char* Name() const = 0;
 };

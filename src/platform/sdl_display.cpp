@@ -7,6 +7,7 @@
 
 #include "platform/offscreen_target.h"
 #include "platform/quiet_stderr.h"
+#include "platform/x11_window.h"
 
 namespace vantoris {
 
@@ -16,6 +17,18 @@ bool IsInvisibleDriver(const char* driver) {
   for (const char* name : {"offscreen", "dummy", "evdev"})
     if (SDL_strcasecmp(driver, name) == 0) return true;
   return false;
+}
+
+// Why no display could be had, naming the display the environment asked for.
+std::string NoDisplayReason() {
+  const char* x11 = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+  if (!hasX11 && !hasWayland) return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  std::string named;
+  if (hasX11) named = std::string("X display ") + x11;
+  if (hasWayland) named += std::string(hasX11 ? " or the " : "") + "Wayland display " + wayland;
+  return "cannot open a window: cannot open the " + named;
 }
 
 enum class WindowKind { kWindowed, kFullScreenMode, kFullScreenDesktop };
@@ -46,6 +59,21 @@ void SetContextAttributes(int depthBits) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthBits);
 }
 
+// The size the window really has: on X11 as the server says (see x11_window.h), elsewhere SDL's.
+void RealDrawableSize(SDL_Window* window, int* width, int* height) {
+  if (!X11WindowSize(window, width, height)) SDL_GL_GetDrawableSize(window, width, height);
+}
+
+// Without a window manager nobody carries out a full-screen request: the window is placed over
+// its screen here, as a window manager would.
+void CoverScreenWithoutWindowManager(SDL_Window* window) {
+  if (X11HasWindowManager(window)) return;
+  SDL_Rect bounds;
+  const int index = SDL_GetWindowDisplayIndex(window);
+  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+  X11CoverScreen(window, bounds.x, bounds.y, bounds.w, bounds.h);
+}
+
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, std::string* error) {
@@ -60,14 +88,14 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     QuietStderr quiet;
     initResult = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  if (initResult != 0) return fail("cannot open a window: no display");
+  if (initResult != 0) return fail(NoDisplayReason());
   // Without a display SDL falls back to drivers that show nothing; the show would then play unseen.
   // Those run only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requestedDriver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (!requestedDriver || !*requestedDriver) && IsInvisibleDriver(driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (error) *error = "cannot open a window: no display found (is DISPLAY or WAYLAND_DISPLAY set?)";
+    if (error) *error = NoDisplayReason();
     return nullptr;
   }
   std::unique_ptr<SdlDisplay> display(new SdlDisplay());
@@ -126,8 +154,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
   }
   if (request.fullScreen) {
     SDL_ShowCursor(SDL_DISABLE);
+    CoverScreenWithoutWindowManager(display->window_);
     int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(display->window_, &drawableWidth, &drawableHeight);
+    RealDrawableSize(display->window_, &drawableWidth, &drawableHeight);
     bool sizeDiffers = drawableWidth != request.width || drawableHeight != request.height;
     // A desktop window may not have been given the desktop's size yet; the desktop decides.
     SDL_DisplayMode desktop;
@@ -159,8 +188,9 @@ SdlDisplay::~SdlDisplay() {
 
 void SdlDisplay::SwapBuffers() {
   if (offscreen_) {
+    // The window's real size, asked each frame: a window manager may still be resizing it.
     int drawableWidth = 0, drawableHeight = 0;
-    SDL_GL_GetDrawableSize(window_, &drawableWidth, &drawableHeight);
+    RealDrawableSize(window_, &drawableWidth, &drawableHeight);
     offscreen_->PresentTo(drawableWidth, drawableHeight);
   }
   SDL_GL_SwapWindow(window_);

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "loader/production_check.h"  // kSceneIdLimit
+#include "loader/production_records.h"  // kSceneIdLimit
 #include "loader/track.h"
 #include "texgen/texture.h"
 

@@ -78,6 +78,26 @@ void DrawPass(const RenderState& state, const Scene& scene, uint32_t SceneObject
 
 }  // namespace
 
+bool AnimationKeepsColours(const Scene& scene, int setId) {
+  for (int i = 0; i < scene.objectCount; ++i) {
+    const SceneObject& object = scene.objects[i];
+    if (!IsAnimated(ObjectType(object.typeFlags))) continue;
+    const ObjectAnim* anim = FindObjectAnim(object, setId);
+    if (!anim || !HasKeys(anim->tracks[0])) return true;
+  }
+  return false;
+}
+
+bool HierarchyKeepsMatrices(const Scene& scene) {
+  for (int i = 0; i < scene.objectCount; ++i) {
+    const int type = ObjectType(scene.objects[i].typeFlags);
+    if (!IsAnimated(type) && type < kTypeFirstModifier && scene.objects[i].parentId != -1) return true;
+  }
+  return false;
+}
+
+bool CameraHasKeys(const AnimNode& camera) { return HasKeys(camera.tracks[0]); }
+
 ObjectAnim* FindObjectAnim(const SceneObject& object, int setId) {
   for (ObjectAnim* anim = object.anims; anim; anim = anim->next)
     if (anim->setId == setId) return anim;

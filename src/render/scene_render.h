@@ -8,6 +8,16 @@
 
 namespace vantoris {
 
+// What a scene keeps from one view to the next (everything else is set afresh from the tracks):
+// an animated object without keys in the set keeps the colour an earlier set gave it, and a path
+// object below a parent keeps its animation matrix, which every hierarchy update builds on.
+bool AnimationKeepsColours(const Scene& scene, int setId);
+bool HierarchyKeepsMatrices(const Scene& scene);
+
+// Whether the camera path drives a view itself; a path whose first track has no keys shows the scene
+// through the previous view's camera instead.
+bool CameraHasKeys(const AnimNode& camera);
+
 // The first animation record of the object with this set id, or null.
 ObjectAnim* FindObjectAnim(const SceneObject& object, int setId);
 

@@ -3,7 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "loader/scene.h"
 #include "math/vec3.h"
@@ -95,7 +97,7 @@ void DrawSceneView(RenderState& state, const TimelineEntry& entry, const EntryRe
   if (camera->tracks[0]) EvaluateCamera(*camera, cameraTime);
   glLoadIdentity();
   // A path without keys shows the scene through the previous view's camera as last evaluated.
-  if (!camera->tracks[0] || camera->tracks[0]->keyCount < 1) camera = state.lastCamera;
+  if (!CameraHasKeys(*camera)) camera = state.lastCamera;
   if (!camera) return;  // and with no earlier view there is no camera to use
   SetCamera(state, *camera, (rect.x1 - rect.x0) / (rect.y1 - rect.y0));
   state.lastCamera = camera;
@@ -113,6 +115,50 @@ void DrawClear(const TimelineEntry& entry) {
   if (mask) glClear(mask);
 }
 
+// Zeros for clearing any part of a capture texture.
+const uint8_t* ZeroTexels() {
+  static const std::vector<uint8_t> zeros(static_cast<size_t>(kCaptureSize) * kCaptureSize * 4);
+  return zeros.data();
+}
+
+void ClearTexels(int x0, int y0, int x1, int y1) {
+  if (x1 > x0 && y1 > y0)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, ZeroTexels());
+}
+
+// A capture takes the 1024 x 1024 block of window pixels whose bottom-left corner is the
+// rectangle's, and the texels of the block that lie outside the window read as zero (transparent
+// black). The effects can sample beyond the captured rectangle (tiles are not clamped, and the
+// texture repeats, so a coordinate below 0 reads the block's far edge), so the whole block is kept
+// exact; but only its part inside the window is copied: the texture keeps its size from the first
+// capture on, and whatever an earlier capture left outside this one's part is cleared.
+void CopyCaptureBlock(CaptureSlot& slot, const Viewport& v, int W, int H) {
+  const int x0 = std::max(v.x, 0), y0 = std::max(v.y, 0);
+  const int x1 = std::min(v.x + kCaptureSize, W), y1 = std::min(v.y + kCaptureSize, H);
+  int cx0 = x0 - v.x, cy0 = y0 - v.y, cx1 = x1 - v.x, cy1 = y1 - v.y;  // in texels
+  if (cx1 <= cx0 || cy1 <= cy0) cx0 = cy0 = cx1 = cy1 = 0;
+  if (!slot.sized) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kCaptureSize, kCaptureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, ZeroTexels());
+    slot.sized = true;
+    slot.copiedX0 = slot.copiedY0 = slot.copiedX1 = slot.copiedY1 = 0;
+  }
+  // What the last copy wrote outside this one: the rows below and above it, then left and right.
+  const int ox0 = slot.copiedX0, oy0 = slot.copiedY0, ox1 = slot.copiedX1, oy1 = slot.copiedY1;
+  if (cx1 > cx0) {
+    ClearTexels(ox0, oy0, ox1, std::min(oy1, cy0));
+    ClearTexels(ox0, std::max(oy0, cy1), ox1, oy1);
+    ClearTexels(ox0, std::max(oy0, cy0), std::min(ox1, cx0), std::min(oy1, cy1));
+    ClearTexels(std::max(ox0, cx1), std::max(oy0, cy0), ox1, std::min(oy1, cy1));
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, cx0, cy0, x0, y0, cx1 - cx0, cy1 - cy0);
+  } else {
+    ClearTexels(ox0, oy0, ox1, oy1);
+  }
+  slot.copiedX0 = cx0;
+  slot.copiedY0 = cy0;
+  slot.copiedX1 = cx1;
+  slot.copiedY1 = cy1;
+}
+
 void DrawCapture(RenderState& state, const TimelineEntry& entry, const EntryRect& rect) {
   if (entry.textureId < 0 || entry.textureId >= kCaptureSlotCount) return;
   CaptureSlot& slot = state.captureSlots[entry.textureId];
@@ -120,9 +166,7 @@ void DrawCapture(RenderState& state, const TimelineEntry& entry, const EntryRect
   Setup2D(state);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, slot.glName);
-  // Always 1024 x 1024 from the rectangle's bottom-left pixel; only the rectangle is ever drawn.
-  const Viewport v = RectViewport(rect, W, H);
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, v.x, v.y, kCaptureSize, kCaptureSize, 0);
+  CopyCaptureBlock(slot, RectViewport(rect, W, H), W, H);
   slot.s0 = 0;
   slot.t1 = 0;
   slot.s1 = (rect.x1 - rect.x0) * W / (640.0f * kCaptureSize);

@@ -23,6 +23,10 @@ struct CaptureSlot {
   uint32_t glName;
   float s0, t0;  // texture coordinates of the captured rectangle's top-left corner
   float s1, t1;  // and of its bottom-right corner
+  // From the first capture on the texture is 1024 x 1024, and only the texels in
+  // [copiedX0, copiedX1) x [copiedY0, copiedY1) may hold anything but zeros.
+  bool sized;
+  int copiedX0, copiedY0, copiedX1, copiedY1;
 };
 
 }  // namespace vantoris

@@ -1,13 +1,24 @@
 // The show the build embeds: it loads without a warning, stays within its size, uses every part of
-// the format it is meant to show off, and its cuts sit on the music's pattern starts.
+// the format it is meant to show off, its cuts sit on the music's pattern starts in both passes of
+// the music, its pictures change over the whole run, and picture and sound end together: black and
+// silent. These fail when the content is missing (an empty timeline, a silent module).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "authoring/music_clock.h"
 #include "data/embedded.h"
+#include "loader/production.h"
 #include "loader/production_check.h"
 #include "loader/scene.h"
+#include "platform/crt_random.h"
+#include "platform/headless_display.h"
+#include "render/show_frame.h"
+#include "render/show_setup.h"
+#include "texgen/texture_tables.h"
+#include "video/show_run.h"
 
 namespace vantoris {
 namespace {
@@ -18,7 +29,8 @@ ProductionRecords EmbeddedRecords(std::vector<ProductionDiagnostic>& diagnostics
   return records;
 }
 
-bool HasTimeline(const ProductionRecords& p) { return !p.timeline.empty(); }
+constexpr int kTimelineLoopMs = 60210;
+constexpr int kShowEndMs = 89290;
 
 TEST(EmbeddedShow, PassesTheCheckerWithoutWarnings) {
   std::vector<ProductionDiagnostic> diagnostics;
@@ -30,7 +42,7 @@ TEST(EmbeddedShow, PassesTheCheckerWithoutWarnings) {
 TEST(EmbeddedShow, UsesEveryGeneratorKindEffectAndLight) {
   std::vector<ProductionDiagnostic> diagnostics;
   const ProductionRecords p = EmbeddedRecords(diagnostics);
-  if (!HasTimeline(p)) GTEST_SKIP() << "the build embeds a production without a timeline";
+  ASSERT_FALSE(p.timeline.empty()) << "the embedded production has no timeline";
   std::set<int> types, kinds, effects, lights, ops, fonts;
   bool fog = false, sphereMap = false, additive = false, child = false;
   for (const TexturePageRecord& page : p.pages)
@@ -69,24 +81,135 @@ TEST(EmbeddedShow, UsesEveryGeneratorKindEffectAndLight) {
   EXPECT_EQ(last, 60209);
 }
 
-// Every pattern start of the music's first pass begins a scene view, in the 10 ms step holding it.
-TEST(EmbeddedShow, ScenesCutOnPatternStarts) {
+// Every pattern start of the music's first pass begins a scene view, in the 10 ms step holding it;
+// the second pass (the order list goes on past the picture's loop) follows the first one's pattern
+// starts, so the same cuts land on it again when the timeline repeats.
+TEST(EmbeddedShow, ScenesCutOnPatternStartsInBothPasses) {
   std::vector<ProductionDiagnostic> diagnostics;
   const ProductionRecords p = EmbeddedRecords(diagnostics);
-  if (!HasTimeline(p)) GTEST_SKIP() << "the build embeds a production without a timeline";
-  MusicClock clock;
+  ASSERT_FALSE(p.timeline.empty()) << "the embedded production has no timeline";
   std::string error;
-  ASSERT_TRUE(clock.Build(musicModule.data, musicModule.size, &error)) << error;
   std::set<int> viewStarts;
   for (const TimelineRecord& e : p.timeline)
     if (e.kind == 2) viewStarts.insert(e.start);
-  // One pass of the order list lasts the timeline's 60210 ms within two rows (about 190 ms).
-  EXPECT_NEAR(clock.passEndMs(), 60210, 190);
-  for (int order = 0;; ++order) {
-    std::optional<int> ms = clock.TimeAt({order, 0, 0}, nullptr);
-    if (!ms) break;
-    EXPECT_TRUE(viewStarts.count(*ms / 10)) << "order " << order << " starts at " << *ms << " ms";
+  // Pattern starts, in playing order, from one play of the module up to the show's end.
+  std::vector<int> patternStarts;
+  ASSERT_TRUE(PlaySongTicks(
+      musicModule.data, musicModule.size, kShowEndMs,
+      [&](const PlayedTick& t) {
+        if (t.row == 0 && t.tick == 0) patternStarts.push_back(t.timeMs);
+        return !t.restarted;
+      },
+      &error))
+      << error;
+  ASSERT_GE(patternStarts.size(), 15u) << "the music plays ten patterns, then five more before the show ends";
+  // The first pass lasts the picture's loop within two rows (about 190 ms).
+  EXPECT_NEAR(patternStarts[10], kTimelineLoopMs, 190);
+  for (size_t i = 0; i < patternStarts.size(); ++i) {
+    const int ms = patternStarts[i];
+    if (ms < kTimelineLoopMs) {
+      EXPECT_TRUE(viewStarts.count(ms / 10)) << "pattern " << i << " starts at " << ms << " ms";
+    } else {
+      // The picture's second run is a few ms ahead of the music's second pass.
+      const int timeline = ms - kTimelineLoopMs;
+      const bool near = viewStarts.count(timeline / 10) || viewStarts.count(timeline / 10 - 1) ||
+                        viewStarts.count(timeline / 10 - 2);
+      EXPECT_TRUE(near) << "pattern " << i << " starts at " << ms << " ms, timeline " << timeline;
+    }
   }
+}
+
+// The run's sound and pictures, as the video renders them.
+class EmbeddedShowRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    run_ = new ShowRun();
+    std::string error;
+    if (!RenderShowRun(musicModule.data, musicModule.size, 60, kVideoSampleRate, run_, &error)) {
+      delete run_;
+      run_ = nullptr;
+      ADD_FAILURE() << error;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete run_;
+    run_ = nullptr;
+  }
+  static ShowRun* run_;
+};
+ShowRun* EmbeddedShowRun::run_ = nullptr;
+
+// The music ends with the show, silent over its last 100 ms (below -50 dBFS), and its last two
+// seconds fall: no 100 ms window louder than the one before it by more than 0.5 dB (no new note,
+// no click). A module that stops abruptly at full level, or that is silent throughout, fails.
+TEST_F(EmbeddedShowRun, MusicFadesToSilenceAtTheEnd) {
+  ASSERT_NE(run_, nullptr);
+  const std::vector<int16_t>& sound = run_->sound;
+  const size_t window = static_cast<size_t>(run_->sampleRate / 10) * 2;  // 100 ms, stereo
+  ASSERT_GT(sound.size(), 21 * window);
+  auto peakOf = [&](size_t from, size_t to) {
+    int peak = 0;
+    for (size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(static_cast<int>(sound[i])));
+    return peak;
+  };
+  auto rmsDb = [&](size_t from, size_t to) {
+    double energy = 0;
+    for (size_t i = from; i < to; ++i) energy += static_cast<double>(sound[i]) * sound[i];
+    const double rms = std::sqrt(energy / static_cast<double>(to - from));
+    return rms > 0 ? 20 * std::log10(rms / 32768) : -200.0;
+  };
+  EXPECT_GT(peakOf(0, sound.size()), 8000) << "the show has music";
+  const double silence = 32768 * std::pow(10.0, -50 / 20.0);  // -50 dBFS
+  EXPECT_LT(peakOf(sound.size() - window, sound.size()), silence);
+  double before = rmsDb(sound.size() - 21 * window, sound.size() - 20 * window);
+  EXPECT_GT(before, -40) << "the music still sounds 2 s before the end";
+  for (size_t k = 20; k >= 1; --k) {
+    const double level = rmsDb(sound.size() - k * window, sound.size() - (k - 1) * window);
+    if (level > -90) EXPECT_LE(level, before + 0.5) << "window " << 20 - k << " of the last 2 s";
+    before = level;
+  }
+}
+
+// The picture: every few seconds of the run shows something, and something different; the last
+// frames of the run are black (the dip over the timeline's last second before 29.08 s).
+TEST_F(EmbeddedShowRun, PicturesChangeOverTheRunAndEndInBlack) {
+  ASSERT_NE(run_, nullptr);
+  std::string error;
+  auto display = HeadlessDisplay::Create(160, 120, &error);
+  ASSERT_TRUE(display) << error;
+  BuildTextureTables();
+  CrtSrand(1);
+  RenderState state;
+  Production production;
+  ASSERT_TRUE(PrepareShow(state, production, productionData.data, productionData.size, {160, 120}, nullptr, &error))
+      << error;
+  auto frameAt = [&](int clockMs) {
+    DrawShowFrame(state, production, clockMs);
+    std::vector<uint8_t> rgba = display->ReadPixels();
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), {rgba[i], rgba[i + 1], rgba[i + 2]});
+    return rgb;
+  };
+  auto lit = [](const std::vector<uint8_t>& rgb) {
+    size_t n = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) n += rgb[i] + rgb[i + 1] + rgb[i + 2] > 60;
+    return n;
+  };
+  const size_t all = 160 * 120;
+  std::vector<uint8_t> previous;
+  for (int clockMs = 2000; clockMs < kShowEndMs - 2000; clockMs += 4000) {
+    SCOPED_TRACE(clockMs);
+    const std::vector<uint8_t> frame = frameAt(clockMs);
+    EXPECT_GT(lit(frame), all / 20) << "a dark frame";
+    EXPECT_NE(frame, previous) << "the same picture as 4 s before";
+    previous = frame;
+  }
+  // Half a second before the end the picture is dimmed, 20 ms before it almost black, and the
+  // run's last frame (its clock the first to reach the end) black.
+  auto brightest = [](const std::vector<uint8_t>& rgb) { return *std::max_element(rgb.begin(), rgb.end()); };
+  EXPECT_LT(brightest(frameAt(kShowEndMs - 500)), 160);
+  EXPECT_LE(brightest(frameAt(kShowEndMs - 20)), 8);
+  EXPECT_EQ(brightest(frameAt(run_->clockMs.back())), 0) << "clock " << run_->clockMs.back();
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(PlayerAgreementTest, ShowMusicPlaysInOurPlayer) {
   ASSERT_TRUE(renderer.Open(xm.data(), xm.size(), 44100, &error)) << error;
   ASSERT_NE(renderer.song(), nullptr);
   EXPECT_EQ(renderer.song()->channelCount, 8);
-  EXPECT_EQ(renderer.song()->songLength, 10);
+  EXPECT_EQ(renderer.song()->songLength, 15);
   // Four seconds from the intro: the pad sounds from the first row, not too loud.
   std::vector<int16_t> pcm(4 * 44100 * 2);
   renderer.Render(pcm.data(), 4 * 44100);

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
+#include "authoring/music_clock.h"
 #include "music/score_reader.h"
 #include "support/test_paths.h"
 
@@ -39,28 +41,6 @@ class ShowClock {
 
 int SamplesPerTick(int bpm) {
   return static_cast<int>(1000.0 / (bpm * static_cast<double>(0.4f)) * kSampleRate * static_cast<double>(0.001f));
-}
-
-// Block records of the first blocks with 875-frame ticks from the start.
-TEST(ShowMusicTest, ClockSimulationMatchesThePlayersBlockRecords) {
-  EXPECT_EQ(SamplesPerTick(126), 875);
-  EXPECT_EQ(SamplesPerTick(125), 882);
-  ShowClock clock;
-  std::vector<int> records;
-  int leftInTick = 0;
-  for (int block = 0; block < 100; ++block) {
-    int done = 0;
-    while (done < kBlockFrames) {
-      if (leftInTick == 0) leftInTick = 875;
-      int n = std::min(leftInTick, kBlockFrames - done);
-      clock.Advance(n);
-      done += n;
-      leftInTick -= n;
-    }
-    records.push_back(clock.Ms());
-  }
-  EXPECT_EQ(std::vector<int>(records.begin(), records.begin() + 6), (std::vector<int>{19, 38, 57, 76, 96, 115}));
-  EXPECT_EQ(records[99], 1904);
 }
 
 struct PassTiming {
@@ -143,21 +123,44 @@ class ShowMusicScoreTest : public ::testing::Test {
   XmModule module_;
 };
 
-TEST_F(ShowMusicScoreTest, OnePassLastsThePicturesLoop) {
+// The order list plays the picture's loop twice over: the first pass (orders 0 to 9) lasts the
+// loop, and the second starts with order 10 and follows the first pass's pattern starts, so the
+// picture's cuts, which repeat with the loop, land on the music in both passes.
+TEST_F(ShowMusicScoreTest, TwoPassesFollowThePicturesLoop) {
   PassTiming pass = TimeOnePass(module_);
+  constexpr size_t kSecondPass = 10;
   EXPECT_EQ(module_.restartPosition, 0);
+  ASSERT_GT(pass.orderStartMs.size(), kSecondPass + 4);
   EXPECT_GT(pass.rowMs, 0);
-  EXPECT_LE(std::abs(pass.ms - kPictureLoopMs), 2 * pass.rowMs) << pass.ms << " ms over " << pass.rows << " rows";
-  // The show ends at 89290 ms, inside the second pass.
-  EXPECT_LT(89290, 2 * pass.ms);
+  const int secondPassMs = pass.orderStartMs[kSecondPass];
+  EXPECT_LE(std::abs(secondPassMs - kPictureLoopMs), 2 * pass.rowMs) << secondPassMs << " ms";
+  for (size_t i = 1; kSecondPass + i < pass.orderStartMs.size(); ++i)
+    EXPECT_NEAR(pass.orderStartMs[kSecondPass + i] - secondPassMs, pass.orderStartMs[i], 2) << "order " << kSecondPass + i;
+  // The show ends at 89290 ms, before the order list does.
+  EXPECT_LT(89290, pass.ms);
   for (size_t i = 0; i < pass.orderStartMs.size(); ++i) EXPECT_GE(pass.orderStartMs[i], 0) << "order " << i << " never plays";
+}
+
+// The real player and clock (the module played through FillBlock, as the show hears it) start
+// every order, and end the pass, at the clock values this test's own walk of the order list gives.
+TEST_F(ShowMusicScoreTest, ThePlayersClockStartsEachOrderWhereTheWalkSays) {
+  PassTiming pass = TimeOnePass(module_);
+  MusicClock clock;
+  std::string error;
+  ASSERT_TRUE(clock.Build(xm_.data(), xm_.size(), &error)) << error;
+  for (size_t order = 0; order < pass.orderStartMs.size(); ++order) {
+    std::optional<int> ms = clock.TimeAt(MusicPosition{static_cast<int>(order), 0, 0}, &error);
+    ASSERT_TRUE(ms.has_value()) << "order " << order << ": " << error;
+    EXPECT_EQ(*ms, pass.orderStartMs[order]) << "order " << order;
+  }
+  EXPECT_EQ(clock.passEndMs(), pass.ms);
 }
 
 TEST_F(ShowMusicScoreTest, FitsTheShowsBudgetAndUsesWhatItAsksFor) {
   EXPECT_LE(xm_.size(), 48u * 1024u);
   EXPECT_GE(module_.channels, 4);
   EXPECT_LE(module_.channels, 8);
-  EXPECT_EQ(module_.orders.size(), 10u);
+  EXPECT_EQ(module_.orders.size(), 15u);
   for (const XmPattern& p : module_.patterns) EXPECT_EQ(p.rows, 64);
 
   bool forwardLoop = false, pingPongLoop = false, sustain = false;

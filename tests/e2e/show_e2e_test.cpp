@@ -54,16 +54,27 @@ TEST(ShowE2eTest, HelpAndVersionPrintAndExitZero) {
   EXPECT_EQ(result.output, std::string("vantoris ") + VANTORIS_VERSION + "\n");
 }
 
+// Without a display, or with one that cannot be opened, one line that names what was tried.
 TEST(ShowE2eTest, WithoutADisplayPrintsOneClearLineAndExitsOne) {
-  ChildOptions options;
-  options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
-  auto show = ChildProcess::Start({ShowPath(), "-windowed"}, options);
-  ASSERT_NE(show, nullptr);
-  const ChildResult result = show->Wait(seconds(10));
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(CountLines(result.errors), 1) << result.errors;
-  EXPECT_EQ(result.errors.rfind("vantoris: cannot open a window", 0), 0u) << result.errors;
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> environment;
+    const char* named;
+  };
+  for (const Case& c : {Case{{}, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+                        Case{{{"DISPLAY", ":99999"}}, "X display :99999"},
+                        Case{{{"WAYLAND_DISPLAY", "vantoris-no-such-wayland"}}, "Wayland display vantoris-no-such-wayland"}}) {
+    ChildOptions options;
+    options.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    options.setEnvironment = c.environment;
+    auto show = ChildProcess::Start({ShowPath(), "-windowed"}, options);
+    ASSERT_NE(show, nullptr);
+    const ChildResult result = show->Wait(seconds(10));
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(CountLines(result.errors), 1) << result.errors;
+    EXPECT_EQ(result.errors.rfind("vantoris: cannot open a window", 0), 0u) << result.errors;
+    EXPECT_NE(result.errors.find(c.named), std::string::npos) << result.errors;
+  }
 }
 
 // The show on the X server named by DISPLAY, found by its process id and caption.

@@ -8,6 +8,7 @@
 
 #include "loader/data_reader.h"
 #include "loader/load_production.h"
+#include "loader/production_check.h"
 #include "platform/headless_display.h"
 #include "support/production_fixtures.h"
 #include "texgen/texture_tables.h"
@@ -420,6 +421,18 @@ TEST_F(LoadProductionTest, RefusesBlobsWithErrorsAndMeshesBeyondTheBudget) {
   EXPECT_EQ(production.scenes, nullptr);
   EXPECT_EQ(production.texturePages, nullptr);
 
+  // A blob from outside the show is checked before it is built: a capture slot out of range is
+  // refused there (the show's own reader trusts such references, checked when its blob was built).
+  Load(test::RichProduction());
+  ProductionRecords badSlot = test::RichProduction();
+  badSlot.timeline[3].textureId = 20;
+  bytes = Blob(badSlot);
+  LoadOptions checked;
+  checked.uploadTextures = false;
+  EXPECT_FALSE(LoadCheckedProduction(production, bytes.data(), bytes.size(), checked, &error));
+  EXPECT_NE(error.find("capture slot 20 is not below 20, at byte offset"), std::string::npos) << error;
+  EXPECT_EQ(production.scenes, nullptr);
+
   // Six butterfly passes on a sphere would make 240 x 4^6 faces.
   std::vector<uint8_t> huge = Blob(DeformScene(0, {test::Modifier(kTypeSubdivide, 9, {1}, 6)}));
   LoadOptions options;
@@ -437,8 +450,10 @@ TEST_F(LoadProductionTest, WarningsReachTheCallerAndStillLoad) {
   p.timeline[1].sceneId = 9;
   std::vector<ProductionDiagnostic> diagnostics;
   LoadOptions options;
-  options.diagnostics = &diagnostics;
-  Load(p, options);
+  options.uploadTextures = false;
+  std::vector<uint8_t> bytes = Blob(p);
+  std::string error;
+  ASSERT_TRUE(LoadCheckedProduction(production, bytes.data(), bytes.size(), options, &error, &diagnostics)) << error;
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].severity, ProductionDiagnostic::kWarning);
   EXPECT_EQ(production.timelineHead->next->scene, nullptr);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "data/embedded.h"
 #include "music/show_music.h"
@@ -93,6 +94,38 @@ class RunningDevice : public AudioDevice {
  private:
   std::atomic<uint64_t> bytes_{0};
 };
+
+// A device that still holds what it was handed: the clock follows the block being heard, whose
+// record the mixer may already have overwritten for the next lap of the ring.
+class LaggingDevice : public OfflineAudioDevice {
+ public:
+  uint64_t BytesHeard() const override { return BytesPlayed() > held ? BytesPlayed() - held : 0; }
+  uint64_t held = 0;
+};
+
+TEST(SoundOutput, TheClockIsTheTimeOfTheBlockBeingHeard) {
+  SongFixture f(2, 64, 5, 126);
+  auto device = std::make_unique<LaggingDevice>();
+  LaggingDevice* lagging = device.get();
+  ASSERT_TRUE(OpenSoundOutput(f.engine, 44100, std::move(device)));
+  ASSERT_TRUE(PlaySong(f.engine, &f.song, false));
+  std::vector<int> times;  // the time of each block of the first lap, before any is mixed again
+  for (int i = 0; i < 100; ++i) times.push_back(f.engine.output.blockRecords[i].timeMs.load());
+  struct Case {
+    uint64_t handedFrames, heldFrames;
+    int heardBlock;
+  };
+  // Handed over into block 7, heard in block 4 (three blocks still held); then further on, across
+  // the ring's end, and a device holding more than a ring (read at the oldest block kept).
+  for (Case c : {Case{7 * 884 + 10, 3 * 884, 4}, Case{7 * 884 + 10, 0, 7}, Case{103 * 884, 5 * 884 + 1, 97},
+                 Case{103 * 884, 150 * 884, 4}}) {
+    lagging->Advance(c.handedFrames * 4 - lagging->BytesPlayed());
+    lagging->held = c.heldFrames * 4;
+    PollSoundOutput(f.engine);
+    EXPECT_EQ(GetSongTimeMs(f.engine, &f.song), times[c.heardBlock])
+        << c.handedFrames << " handed, " << c.heldFrames << " held";
+  }
+}
 
 TEST(SoundOutput, TheMixingThreadKeepsTheClockMovingWhileTheShowReadsIt) {
   SongFixture f(2, 64, 5, 126);

@@ -1,6 +1,7 @@
 // Conformance with an independent player: every shared song rendered for 60 s by vantoris-tool
-// and by Debian's openmpt123 must agree in loudness envelope and, where both move the sound
-// between the speakers, in stereo balance.
+// and by Debian's openmpt123 must agree in loudness envelope, in pitch and timbre over time (the
+// spectral centroid of each 50 ms window) and, where both move the sound between the speakers,
+// in stereo balance.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,6 +74,7 @@ TEST(Conformance, SharedSongsAgreeWithOpenmpt) {
     const double env = Field(figures, "env_corr");
     const double balance = Field(figures, "balance_corr");
     EXPECT_GE(env, 0.95) << name << ": " << figures;
+    EXPECT_GE(Field(figures, "centroid_corr"), 0.95) << name << ": " << figures;
     const double oursSpread = std::strtod(Capture("/usr/bin/python3 " + spreadScript + " '" + ours + "'").c_str(), nullptr);
     const double theirSpread = std::strtod(Capture("/usr/bin/python3 " + spreadScript + " '" + theirs + "'").c_str(), nullptr);
     if (oursSpread > 0.02 && theirSpread > 0.02) {

@@ -100,15 +100,21 @@ TEST(Player, TonePortamentoSlidesWithoutRetriggering) {
   EXPECT_EQ(f.channel(0).period, 4608 - 64) << "0x10 * 4 per tick reaches the target in one tick";
 }
 
-TEST(Player, ANoteWithoutInstrumentKeepsTheVolumeButResetsPanning) {
+// A note without an instrument number keeps the channel's volume and panning; an instrument
+// number without a note resets both to the playing sample's defaults.
+TEST(Player, OnlyAnInstrumentNumberResetsVolumeAndPanning) {
   SongFixture f;
   f.Set(0, 0, C4, 1, 0x30, kSetPanning, 0x20);
   f.Set(1, 0, C4, 0, 0, 0, 0);
+  f.Set(2, 0, 0, 1, 0, 0, 0);
+  f.Tick(6);
+  EXPECT_EQ(f.channel(0).volume, 0x20);
+  EXPECT_EQ(f.channel(0).panning, 0x20);
   f.Tick(6);
   EXPECT_EQ(f.channel(0).volume, 0x20);
   EXPECT_EQ(f.channel(0).panning, 0x20);
   f.Tick();
-  EXPECT_EQ(f.channel(0).volume, 0x20);
+  EXPECT_EQ(f.channel(0).volume, 64);
   EXPECT_EQ(f.channel(0).panning, 128);
 }
 
@@ -253,7 +259,8 @@ TEST(Effects, VolumeColumnSlides) {
     uint8_t volume;
     int expected;
   };
-  for (Case c : {Case{0x65, 64 - 25}, Case{0x85, 64 - 5}, Case{0x73, 64}, Case{0x30, 0x20}}) {
+  // 6x and 7x slide on the later ticks only (4 at speed 5), 8x and 9x once on the first.
+  for (Case c : {Case{0x65, 64 - 20}, Case{0x85, 64 - 5}, Case{0x73, 64}, Case{0x30, 0x20}}) {
     SongFixture f(1, 4, 5);
     f.Set(0, 0, C4, 1, c.volume, 0, 0);
     f.Tick(5);
@@ -296,14 +303,18 @@ TEST(Effects, MultiRetriggerEveryThirdTick) {
   EXPECT_EQ(g.channel(0).voice, voice);
 }
 
-TEST(Effects, SpeedZeroMakesEveryTickARow) {
+TEST(Effects, SpeedZeroEndsTheSong) {
   SongFixture f(1, 8);
-  f.Set(0, 0, 0, 0, 0, kSetSpeed, 0);
+  f.Set(0, 0, C4, 1, 0, 0, 0);
+  f.Set(1, 0, 0, 0, 0, kSetSpeed, 0);
+  f.Tick(6);
+  ASSERT_NE(f.channel(0).voice->sample, nullptr);
   f.Tick();
-  f.Tick();
-  EXPECT_EQ(f.song.row, 1);
-  f.Tick();
-  EXPECT_EQ(f.song.row, 2);
+  EXPECT_TRUE(f.song.halted);
+  EXPECT_GE(f.song.firstWrapFrame, 0) << "a render of the song ends here";
+  EXPECT_EQ(f.channel(0).voice->sample, nullptr) << "every voice falls silent";
+  f.Tick(20);
+  EXPECT_EQ(f.song.row, 1) << "no later row plays";
 }
 
 TEST(Effects, VibratoSineTable) {
@@ -389,6 +400,94 @@ TEST(Envelopes, StepsBetweenPointsAndHoldsAtSustainUntilKeyOff) {
   for (int t = 0; t < 5; ++t) StepEnvelope(c, c.volumeEnvelope, VolumeEnvelopeOf(in), kVolumeChanged);
   EXPECT_EQ(c.volumeEnvelope.value, 0);
   EXPECT_EQ(c.volumeEnvelope.done, 1);
+}
+
+}  // namespace
+}  // namespace vantoris::test
+
+namespace vantoris::test {
+namespace {
+
+// How a cell's note, instrument number, key-off and delay act, FastTracker 2's way, each checked
+// at the tick where it shows.
+TEST(Player, CellRules) {
+  auto withEnvelope = [](SongFixture& f) {
+    Instrument& in = f.instrument();
+    in.volumeType = kEnvelopeOn | kEnvelopeSustain;
+    in.volumePointCount = 3;
+    in.volumePoints[0] = {0, 64};
+    in.volumePoints[1] = {20, 32};
+    in.volumePoints[2] = {40, 0};
+    in.volumeSustain = 1;
+  };
+  {
+    SCOPED_TRACE("a note without an instrument number keeps the envelope's position; with one it restarts");
+    for (uint8_t instrument : {0, 1}) {
+      SongFixture f(1, 4, 2);
+      withEnvelope(f);
+      f.Set(0, 0, C4, 1, 0, 0, 0);
+      f.Set(1, 0, C4 + 2, instrument, 0, 0, 0);
+      f.Tick(3);
+      EXPECT_EQ(f.channel(0).volumeEnvelope.tick, instrument ? 1 : 3) << int{instrument};
+    }
+  }
+  {
+    SCOPED_TRACE("a tone-portamento note without an instrument number keeps the envelope's position");
+    SongFixture f(1, 4, 2);
+    withEnvelope(f);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, C4 + 2, 0, 0, kTonePorta, 0x10);
+    f.Tick(3);
+    EXPECT_EQ(f.channel(0).volumeEnvelope.tick, 3);
+  }
+  {
+    SCOPED_TRACE("a delayed note with an instrument number starts at the sample's volume on its tick");
+    SongFixture f(1, 4, 4);
+    f.Set(0, 0, C4, 1, 0x20, 0, 0);
+    f.Set(1, 0, C4, 1, 0, kExtended, 0xD2);
+    f.Tick(5);
+    Voice* before = f.channel(0).voice;
+    EXPECT_EQ(f.channel(0).volume, 16) << "nothing happens before the delay tick";
+    f.Tick(2);
+    EXPECT_EQ(f.channel(0).volume, 64);
+    EXPECT_NE(f.channel(0).voice, before) << "the note starts on the partner voice";
+  }
+  {
+    SCOPED_TRACE("a delayed key-off releases the note without starting it again");
+    SongFixture f(1, 4, 4);
+    withEnvelope(f);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, kKeyOffNote, 0, 0, kExtended, 0xD1);
+    f.Tick(5);
+    Voice* voice = f.channel(0).voice;
+    EXPECT_EQ(f.channel(0).keyOff, 0);
+    f.Tick();
+    EXPECT_EQ(f.channel(0).keyOff, 1);
+    EXPECT_EQ(f.channel(0).voice, voice);
+  }
+  {
+    SCOPED_TRACE("a global volume in a later channel reaches an earlier channel on the same tick");
+    SongFixture f(2, 4, 3);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 1, 0, 0, 0, kGlobalVolume, 0x20);
+    f.Tick(3);
+    EXPECT_EQ(f.channel(0).voice->volume, 127);
+    f.Tick();
+    EXPECT_EQ(f.channel(0).voice->volume, 63);  // trunc(127.5 / 2)
+  }
+  {
+    SCOPED_TRACE("a key-off without volume envelope silences the channel until a volume is given");
+    SongFixture f(1, 4, 2);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, kKeyOffNote, 0, 0, 0, 0);
+    f.Set(2, 0, C4, 0, 0, 0, 0);
+    f.Set(3, 0, C4, 1, 0, 0, 0);
+    f.Tick(5);
+    EXPECT_EQ(f.channel(0).volume, 0);
+    EXPECT_EQ(f.channel(0).voice->volume, 0);
+    f.Tick(2);
+    EXPECT_EQ(f.channel(0).volume, 64);
+  }
 }
 
 }  // namespace

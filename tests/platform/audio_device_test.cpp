@@ -57,19 +57,15 @@ bool WaitFor(const std::function<bool()>& done) {
   return true;
 }
 
-TEST(SdlAudioDeviceTest, OpensOnTheDummyDriverAndCountsWhatItPlays) {
+// SDL's dummy driver plays nothing and paces itself by sleeping, so its count fell behind real
+// time by every oversleep (the show ran seconds long). It gives the silent device instead.
+TEST(SdlAudioDeviceTest, TheDummyDriverGivesTheSilentDeviceWhichKeepsTime) {
   std::string note;
   auto device = OpenWithDriver("dummy", &note);
-  ASSERT_STREQ(device->Name(), "sdl") << note;
-  EXPECT_TRUE(note.empty()) << note;
-  std::vector<int16_t> ring(2000, 0);
-  device->Start(ring.data(), static_cast<uint32_t>(ring.size() * 2));
-  EXPECT_TRUE(WaitFor([&] { return device->BytesPlayed() > 3 * ring.size() * 2; }))
-      << device->BytesPlayed();
-  device->Stop();
-  const uint64_t stopped = device->BytesPlayed();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(device->BytesPlayed(), stopped);
+  ASSERT_NE(device, nullptr);
+  EXPECT_STREQ(device->Name(), "silent");
+  EXPECT_NE(note.find("dummy"), std::string::npos) << note;
+  EXPECT_EQ(note.find('\n'), std::string::npos);
 }
 
 // SDL's disk driver writes exactly what the callback hands it, so the file shows the ring looping.
@@ -90,8 +86,14 @@ TEST(SdlAudioDeviceTest, PlaysTheRingEndlesslyFromItsStart) {
   const uint32_t ringBytes = static_cast<uint32_t>(ring.size() * 2);
   device->Start(ring.data(), ringBytes);
   ASSERT_TRUE(WaitFor([&] { return device->BytesPlayed() > 4u * ringBytes; }));
+  // The disk driver holds nothing: what is handed over is heard.
+  EXPECT_LE(device->BytesHeard(), device->BytesPlayed());
   device->Stop();
   const uint64_t played = device->BytesPlayed();
+  const uint64_t heard = device->BytesHeard();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(device->BytesPlayed(), played);
+  EXPECT_EQ(device->BytesHeard(), heard);
   device.reset();  // closes the file
 
   std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loader/production_format.h"
+#include "loader/production_writer.h"
 #include "loader/production_records.h"
 #include "loader/scene.h"
 

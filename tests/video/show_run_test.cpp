@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "data/embedded.h"
@@ -60,6 +61,31 @@ TEST(ShowRunTest, SoundIsWhatTheDevicePlays) {
   song.Render(heard.data(), static_cast<int64_t>(heard.size() / 2));
   EXPECT_EQ(heard, run.sound);
   EXPECT_NE(heard, std::vector<int16_t>(heard.size(), 0));
+}
+
+// Smooth placement gives every frame of a 60 fps run a moment of its own, never later than the
+// block clock's and never earlier than the block before's, with the same sound.
+TEST(ShowRunTest, SmoothFramesEachShowAMomentOfTheirOwn) {
+  ShowRun block, smooth;
+  std::string error;
+  ASSERT_TRUE(RenderShowRun(musicModule.data, musicModule.size, 60, kVideoSampleRate, &block, &error)) << error;
+  ASSERT_TRUE(RenderShowRun(musicModule.data, musicModule.size, 60, kVideoSampleRate, &smooth, &error,
+                            FramePlacement::kSmooth))
+      << error;
+  int repeatsOnTheBlockClock = 0;
+  const size_t frames = std::min(block.clockMs.size(), smooth.clockMs.size());
+  for (size_t i = 1; i < frames; ++i) {
+    ASSERT_GT(smooth.clockMs[i], smooth.clockMs[i - 1]) << "frame " << i;
+    ASSERT_LE(smooth.clockMs[i], block.clockMs[i]) << "frame " << i;
+    ASSERT_GE(smooth.clockMs[i], block.clockMs[i] - 21) << "frame " << i;  // one block's time at most
+    repeatsOnTheBlockClock += block.clockMs[i] == block.clockMs[i - 1];
+  }
+  EXPECT_GT(repeatsOnTheBlockClock, static_cast<int>(frames / 7));  // every sixth frame, about
+  EXPECT_GE(smooth.clockMs.back(), kShowEndMs);
+  EXPECT_LT(smooth.clockMs[smooth.clockMs.size() - 2], kShowEndMs);
+  const size_t common = std::min(block.sound.size(), smooth.sound.size());
+  EXPECT_TRUE(std::equal(block.sound.begin(), block.sound.begin() + static_cast<std::ptrdiff_t>(common),
+                         smooth.sound.begin()));
 }
 
 TEST(ShowRunTest, RefusedModuleIsReported) {

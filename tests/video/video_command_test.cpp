@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
+
 #include "data/embedded.h"
+#include "music/xm_builder.h"
 #include "platform/png_file.h"
 #include "support/production_fixtures.h"
 #include "support/test_paths.h"
@@ -51,6 +55,14 @@ int LineCount(const std::string& text) {
   int lines = 0;
   for (char c : text) lines += c == '\n';
   return lines;
+}
+
+// A silent module at 126 BPM, speed 6: every tick is 875 frames at 44100 Hz.
+std::vector<uint8_t> Module126Bpm() {
+  test::XmLayout layout;
+  layout.bpm = 126;
+  layout.speed = 6;
+  return test::BuildXm(layout);
 }
 
 bool HaveProgram(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
@@ -97,7 +109,9 @@ class VideoCommandTest : public testing::Test {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
       const std::string name = entry.path().filename().string();
-      if (name != "sweep.bin" && name != "junk.bin" && name != "empty" && name != "broken") names.push_back(name);
+      if (name != "sweep.bin" && name != "junk.bin" && name != "empty" && name != "broken" && name != "lying" &&
+          name != "garbage" && name != "m126.xm")
+        names.push_back(name);
     }
     return names;
   }
@@ -177,6 +191,145 @@ TEST_F(VideoCommandTest, FramesAreThePicturesAtTheClockTheLiveLoopReads) {
   EXPECT_EQ(0, std::memcmp(wav.data() + 44, show.sound.data() + from, (to - from) * 2));
 }
 
+// The clocks worked by hand from the block records of a 126 BPM song (875-frame ticks, 884-frame
+// blocks): blocks 0 to 5 record 19, 38, 57, 76, 96 and 115 ms. At 60 fps frame i lies at audio
+// frame 735 i. By the block clock it shows the record of the block being played plus the live
+// loop's 20 ms lead; smooth, the time between the records before and after, by how far into the
+// block the frame lies, plus the same lead.
+TEST_F(VideoCommandTest, FrameClocksAreTheBlockRecordsPlusTheLead) {
+  const std::string module = dir_ + "/m126.xm";
+  const std::vector<uint8_t> bytes = Module126Bpm();
+  std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  struct Case {
+    const char* option;
+    std::vector<int> clocks;  // frames 0 to 7
+  } cases[] = {
+      {"", {39, 39, 58, 77, 96, 116, 116, 135}},
+      {" --smooth", {20, 35, 51, 67, 83, 99, 115, 131}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const std::string frames = dir_ + "/frames";
+    const Outcome run = Tool(dir_, "video --size 320x240 --to 120 --module " + module + " --production " + production_ +
+                                       " --frames-dir " + frames + c.option);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected = "# frame real_time_ms clock_ms\n", at;
+    for (int frame = 0; frame < 8; ++frame) {
+      expected += std::to_string(frame) + " " + std::to_string(frame * 1000 / 60) + " " +
+                  std::to_string(c.clocks[frame]) + "\n";
+      at += (at.empty() ? "" : ",") + std::to_string(c.clocks[frame]);
+    }
+    EXPECT_EQ(ReadText(frames + "/clocks.txt"), expected);
+    // And each picture is the show at that clock.
+    const Outcome reference = Tool(dir_, "frames --size 320x240 --production " + production_ + " --at " + at +
+                                             " --out " + dir_ + "/reference");
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    for (int frame = 0; frame < 8; ++frame) {
+      SCOPED_TRACE(frame);
+      char videoName[32], referenceName[32];
+      std::snprintf(videoName, sizeof videoName, "/frame_%06d.png", frame);
+      std::snprintf(referenceName, sizeof referenceName, "/frame_%06d.png", c.clocks[frame]);
+      PngImage video, picture;
+      std::string error;
+      ASSERT_TRUE(ReadPng(frames + videoName, &video, &error)) << error;
+      ASSERT_TRUE(ReadPng(dir_ + "/reference" + referenceName, &picture, &error)) << error;
+      EXPECT_EQ(video.rgba, picture.rgba);
+    }
+    fs::remove_all(frames);
+    fs::remove_all(dir_ + "/reference");
+  }
+}
+
+// A window drawn in three pieces side by side gives the serial render's frames byte for byte, and
+// the same sound, on the show's own content: scenes, captures and distortions.
+TEST_F(VideoCommandTest, ThreePiecesGiveTheFramesAndSoundOfOne) {
+  const std::string window = " --size 96x72 --from 13500 --to 17000";
+  const Outcome one = Tool(dir_, "video" + window + " --jobs 1 --frames-dir " + dir_ + "/one");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const Outcome three = Tool(dir_, "video" + window + " --jobs 3 --frames-dir " + dir_ + "/three");
+  ASSERT_EQ(three.status, 0) << three.err;
+  EXPECT_NE(three.err.find("3 pieces"), std::string::npos) << three.err;
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(dir_ + "/one")) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(dir_ + "/three/" + name));
+    EXPECT_EQ(ReadText(entry.path().string()), ReadText(dir_ + "/three/" + name));
+    ++files;
+  }
+  EXPECT_EQ(files, 210u + 2);  // the frames, sound.wav and clocks.txt
+  EXPECT_EQ(files, static_cast<size_t>(std::distance(fs::directory_iterator(dir_ + "/three"), fs::directory_iterator())));
+}
+
+// Encoded in pieces and joined, the video has every frame once, at evenly spaced times, and the
+// same sound as the serial render's.
+TEST_F(VideoCommandTest, PiecesJoinIntoOneVideoWithoutASeam) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+  const std::string common = "video --size 64x48 --from 1000 --to 3000 --production " + production_;
+  const Outcome one = Tool(dir_, common + " --jobs 1 --out " + dir_ + "/one.mp4");
+  ASSERT_EQ(one.status, 0) << one.err;
+  const Outcome three = Tool(dir_, common + " --jobs 3 --out " + dir_ + "/three.mp4");
+  ASSERT_EQ(three.status, 0) << three.err;
+  std::vector<std::string> made = Outputs(dir_);
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"one.mp4", "three.mp4"}));
+  for (const char* name : {"one.mp4", "three.mp4"}) {
+    SCOPED_TRACE(name);
+    const Outcome pts = Shell(dir_, std::string("ffprobe -v error -select_streams v:0 -show_entries packet=pts "
+                                                "-of csv=p=0 ") + dir_ + "/" + name + " | sort -n");
+    ASSERT_EQ(pts.status, 0) << pts.err;
+    std::istringstream lines(pts.out);
+    std::vector<long> times;
+    for (long t; lines >> t;) times.push_back(t);
+    ASSERT_EQ(times.size(), 120u);
+    for (size_t i = 1; i < times.size(); ++i) ASSERT_EQ(times[i] - times[i - 1], times[1] - times[0]) << i;
+  }
+  auto sound = [&](const std::string& name) {
+    return Shell(dir_, "ffmpeg -v error -i " + dir_ + "/" + name + " -map 0:a -f s16le - | md5sum").out;
+  };
+  EXPECT_EQ(sound("one.mp4"), sound("three.mp4"));
+}
+
+// On a disk that fills up, the encoder may report the failed write and still exit with success:
+// whatever the size of the disk, the video is either whole or not there, with one line saying why.
+TEST_F(VideoCommandTest, FullDiskLeavesAWholeVideoOrNone) {
+  if (!HaveProgram("ffmpeg") || !HaveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg or ffprobe is not installed";
+  const std::string disk = dir_ + "/disk";
+  fs::create_directories(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+  umount(disk.c_str());
+  int whole = 0, refused = 0;
+  for (int kib = 300; kib <= 500; kib += 20) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    const std::string options = "size=" + std::to_string(kib) + "k";
+    ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, options.c_str()), 0) << std::strerror(errno);
+    const Outcome run = Tool(dir_, "video --size 64x48 --to 2000 --production " + production_ + " --out " + disk + "/out.mp4");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(disk)) left.push_back(entry.path().filename().string());
+    if (run.status == 0) {
+      ++whole;
+      EXPECT_EQ(left, std::vector<std::string>{"out.mp4"});
+      const Outcome probe = Shell(dir_, "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets "
+                                        "-of csv=p=0 " + disk + "/out.mp4");
+      EXPECT_EQ(probe.status, 0) << probe.err;
+      EXPECT_NE(probe.out.find("video,120"), std::string::npos) << probe.out;
+      EXPECT_NE(probe.out.find("audio,"), std::string::npos) << probe.out;
+    } else {
+      ++refused;
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(LineCount(run.err), 1) << run.err;
+      EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+      EXPECT_TRUE(left.empty()) << left.front();
+    }
+    umount(disk.c_str());
+  }
+  // The sizes reach from too small for the sound alone to enough for everything.
+  EXPECT_GT(whole, 0);
+  EXPECT_GT(refused, 0);
+}
+
 TEST_F(VideoCommandTest, ShowWavLastsAsLongAsTheShowVideo) {
   const Outcome run = Tool(dir_, "wav --out " + dir_ + "/show.wav");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -198,27 +351,38 @@ TEST_F(VideoCommandTest, ProgressLineOnATerminal) {
 TEST_F(VideoCommandTest, InterruptedRenderLeavesNoFileBehind) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string tool = test::ToolPath(), out = dir_ + "/whole.mp4";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stderr);
-    std::freopen("/dev/null", "w", stdout);
-    execl(tool.c_str(), tool.c_str(), "video", "--size", "64x48", "--production", production_.c_str(), "--out",
-          out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  // In one piece, and in three drawn by processes of their own, each encoding its piece.
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      execl(tool.c_str(), tool.c_str(), "video", "--size", "64x48", "--jobs", jobs, "--production", production_.c_str(),
+            "--out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Interrupted once an encoder is writing a temporary file.
+    const std::string partial = "whole.mp4.partial-" + std::to_string(pid);
+    auto encoding = [&] {
+      for (const auto& entry : fs::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(partial, 0) == 0 && name.find(".mp4", partial.size()) != std::string::npos) return true;
+        if (name == partial) return true;
+      }
+      return false;
+    };
+    for (int i = 0; i < 3000 && !encoding(); ++i) usleep(10000);
+    ASSERT_TRUE(encoding());
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    usleep(100000);  // an encoder left running would still be finishing its file now
+    const std::vector<std::string> left = Outputs(dir_);
+    EXPECT_TRUE(left.empty()) << left.front();
   }
-  // Interrupted once the encoder is writing its temporary file.
-  const std::string partial = out + ".partial-" + std::to_string(pid);
-  auto encoding = [&] { return fs::exists(partial); };
-  for (int i = 0; i < 500 && !encoding(); ++i) usleep(10000);
-  ASSERT_TRUE(encoding());
-  kill(pid, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
-  usleep(100000);  // an encoder left running would still be finishing its file now
-  const std::vector<std::string> left = Outputs(dir_);
-  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
@@ -234,6 +398,19 @@ TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
     fake << "#!/bin/sh\necho \"Unknown encoder 'libx264'\" >&2\nexit 1\n";
   }
   fs::permissions(dir_ + "/broken/ffmpeg", fs::perms::owner_all);
+  // Encoders that take every frame and exit with success, one after saying the write failed (as
+  // ffmpeg does on a full disk), one silently, each leaving a file no player can open.
+  const std::pair<const char*, const char*> liars[] = {
+      {"lying", "echo \"Error writing trailer of $last: No space left on device\" >&2\n"},
+      {"garbage", ""},
+  };
+  for (const auto& [name, says] : liars) {
+    fs::create_directories(dir_ + "/" + name);
+    std::ofstream fake(dir_ + "/" + name + "/ffmpeg");
+    fake << "#!/bin/sh\ncat >/dev/null\nfor last; do :; done\nprintf 'not a video' >\"$last\"\n" << says << "exit 0\n";
+    fake.close();
+    fs::permissions(dir_ + "/" + name + "/ffmpeg", fs::perms::owner_all);
+  }
   const std::string out = dir_ + "/out.mp4";
   const std::string common = " --size 64x48 --production " + production_;
   struct Case {
@@ -260,6 +437,14 @@ TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
       {"PATH=" + dir_ + "/empty " + test::ToolPath() + " video" + common + " --out " + out, 1, "ffmpeg"},
       {"PATH=" + dir_ + "/broken:/usr/bin:/bin " + test::ToolPath() + " video" + common + " --to 1000 --out " + out, 1,
        "the video encoder failed: Unknown encoder 'libx264'"},
+      {"PATH=" + dir_ + "/lying:/usr/bin:/bin " + test::ToolPath() + " video" + common + " --to 1000 --out " + out, 1,
+       "No space left on device"},
+      {"PATH=" + dir_ + "/garbage:/usr/bin:/bin " + test::ToolPath() + " video" + common + " --to 1000 --out " + out, 1,
+       "the video encoder left a broken file"},
+      {"PATH=" + dir_ + "/garbage:/usr/bin:/bin " + test::ToolPath() + " video" + common + " --to 1000 --jobs 2 --out " +
+           out, 1, "the video encoder left a broken file"},
+      {"video --jobs 0 --out " + out, 2, "--jobs"},
+      {"video --jobs 65 --out " + out, 2, "--jobs"},
       {"video --size 64x48 --production " + dir_ + "/junk.bin --out " + out, 1, "junk.bin: error:"},
       {"video" + common + " --module " + dir_ + "/junk.bin --out " + out, 1, "junk.bin"},
       {"video" + common + " --module " + dir_ + "/absent.xm --frames-dir " + dir_ + "/frames", 1, "absent.xm"},

@@ -9,6 +9,7 @@ void DeviceLink::Start(const int16_t* ring, uint32_t ringBytes) {
 }
 
 uint64_t DeviceLink::BytesPlayed() const { return attached_.load() ? device_.BytesPlayed() : 0; }
+uint64_t DeviceLink::BytesHeard() const { return attached_.load() ? device_.BytesHeard() : 0; }
 
 void DeviceLink::Stop() {
   if (attached_.load()) device_.Stop();

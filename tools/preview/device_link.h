@@ -17,6 +17,7 @@ class DeviceLink : public AudioDevice {
   void Start(const int16_t* ring, uint32_t ringBytes) override;
   // 0 until attached: a song's mixing thread then waits in its first block.
   uint64_t BytesPlayed() const override;
+  uint64_t BytesHeard() const override;
   void Stop() override;
   const char* Name() const override { return device_.Name(); }
 

@@ -9,6 +9,7 @@
 
 #include "authoring/source_names.h"
 #include "loader/production_format.h"
+#include "loader/production_writer.h"
 #include "loader/scene.h"
 
 namespace vantoris {

@@ -369,4 +369,21 @@ bool HasErrors(const std::vector<ProductionDiagnostic>& diagnostics) {
   return false;
 }
 
+bool LoadCheckedProduction(Production& production, const uint8_t* data, size_t size, const LoadOptions& options,
+                           std::string* error, std::vector<ProductionDiagnostic>* diagnostics) {
+  ReleaseProduction(production);
+  ProductionRecords records;
+  std::vector<ProductionDiagnostic> local;
+  std::vector<ProductionDiagnostic>& found = diagnostics ? *diagnostics : local;
+  if (!CheckProduction(data, size, found, &records)) {
+    for (const ProductionDiagnostic& d : found) {
+      if (d.severity != ProductionDiagnostic::kError) continue;
+      if (error) *error = d.message + ", at byte offset " + std::to_string(d.offset);
+      break;
+    }
+    return false;
+  }
+  return BuildProduction(production, records, options, error);
+}
+
 }  // namespace vantoris

@@ -2,7 +2,8 @@
 // refer to and the limits of the data model. Every fault is named with its record and the byte
 // offset of that record, e.g. "texture[2] (id 9): names texture page 7, which does not exist".
 //
-// Errors make a blob unloadable: the runtime build (LoadProductionData) refuses it. Warnings
+// Errors make a blob unloadable: the tools refuse it (LoadCheckedProduction), and the build refuses
+// to embed it in the show, which then reads its own blob without checking it again. Warnings
 // describe records that load and play safely but do nothing or less than they seem to (a type 104
 // record whose map or target is missing is skipped whole; a timeline entry whose scene is missing
 // draws nothing); the tools print them, the show ignores them.
@@ -17,19 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "loader/load_production.h"
 #include "loader/production_records.h"
 
 namespace vantoris {
-
-// Limits of the data model.
-constexpr int kMaxTextSlot = 99;
-constexpr int kMaxLayer = 3;
-constexpr int kMaxChannel = 3;
-constexpr int kMaxFontIndex = 7;
-constexpr int kMaxLights = 8;          // an eighth light fills slot 7, which never takes effect
-constexpr int kCaptureSlotLimit = 20;  // capture slots of timeline kinds 4..6
-// The show keeps one animation flag per scene id below this; larger ids are refused.
-constexpr int kSceneIdLimit = 50;
 
 struct ProductionDiagnostic {
   enum Severity { kWarning, kError };
@@ -49,5 +41,11 @@ bool CheckProduction(const uint8_t* data, size_t size, std::vector<ProductionDia
                      ProductionRecords* records = nullptr);
 
 bool HasErrors(const std::vector<ProductionDiagnostic>& diagnostics);
+
+// Loading a blob from outside the show: checked, then built as the show builds its own. A blob with
+// an error is refused with the first error in `error` ("what, at byte offset N") and leaves
+// `production` empty; warnings (and errors) go to `diagnostics` when it is not null.
+bool LoadCheckedProduction(Production& production, const uint8_t* data, size_t size, const LoadOptions& options,
+                           std::string* error, std::vector<ProductionDiagnostic>* diagnostics = nullptr);
 
 }  // namespace vantoris

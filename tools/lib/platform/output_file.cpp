@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,20 +21,15 @@ constexpr int kRemovalSlots = 16;
 constexpr size_t kMaxPath = 4096;
 char removalPaths[kRemovalSlots][kMaxPath];
 volatile sig_atomic_t removalUsed[kRemovalSlots];
-volatile pid_t interruptedChild = -1;
 
 void RemoveOnSignal(int signalNumber) {
-  const pid_t child = interruptedChild;
-  if (child > 0) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  }
-  for (int i = 0; i < kRemovalSlots; ++i)
-    if (removalUsed[i]) unlink(removalPaths[i]);
+  RemoveRegisteredTemporaries();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
+// Only where the signal still has its default action: a command with a handler of its own calls
+// RemoveRegisteredTemporaries from it.
 void InstallHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -44,7 +38,10 @@ void InstallHandlers() {
   action.sa_handler = RemoveOnSignal;
   sigemptyset(&action.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) sigaction(s, &action, nullptr);
+  }
 }
 
 // ----- paths -----
@@ -110,9 +107,9 @@ void ForgetWhenInterrupted(int slot) {
   if (slot >= 0 && slot < kRemovalSlots) removalUsed[slot] = 0;
 }
 
-void StopWhenInterrupted(pid_t child) {
-  InstallHandlers();
-  interruptedChild = child;
+void RemoveRegisteredTemporaries() {
+  for (int i = 0; i < kRemovalSlots; ++i)
+    if (removalUsed[i]) unlink(removalPaths[i]);
 }
 
 std::string TemporaryNameBeside(const std::string& path) {

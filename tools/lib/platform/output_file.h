@@ -10,8 +10,6 @@
 // OutputFile is dropped without Commit. Every failure is one line naming the path.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,11 +60,12 @@ inline bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>&
 }
 
 // Removal of temporary files when the run is interrupted (SIGINT, SIGTERM, SIGHUP): the handler
-// first stops a registered child program (so it does not finish a file after its removal), then
-// unlinks every registered path and ends the process by the same signal.
+// unlinks every registered path and ends the process by the same signal. A command that installs
+// a handler of its own (to stop its child processes first) calls RemoveRegisteredTemporaries from
+// it; the handler here is installed only where a signal still has its default action.
 int RemoveWhenInterrupted(const std::string& path);  // a slot, or -1 when all are taken
 void ForgetWhenInterrupted(int slot);
-void StopWhenInterrupted(pid_t child);  // -1: none
+void RemoveRegisteredTemporaries();  // safe in a signal handler
 // A temporary name for `path` in the same folder, unique to this process and this call.
 std::string TemporaryNameBeside(const std::string& path);
 

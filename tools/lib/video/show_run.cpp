@@ -17,10 +17,35 @@ void RenderInto(OfflineSongRenderer& song, int64_t untilFrame, std::vector<int16
   song.Render(sound.data() + at, frames);
 }
 
+// The song time heard at audio frame `at`: between the record of the block before the one being
+// played (the time that block began with; 0 before the first) and the record of the block being
+// played, by how far into the block `at` lies.
+class HeardSongTime {
+ public:
+  explicit HeardSongTime(OfflineSongRenderer& song) : song_(song), blockFrames_(song.blockFrames()) {}
+
+  int At(int64_t at, std::vector<int16_t>& sound) {
+    const int64_t block = at / blockFrames_;
+    for (; seenBlock_ < block; ++seenBlock_) {
+      RenderInto(song_, (seenBlock_ + 1) * blockFrames_, sound);
+      before_ = after_;
+      after_ = song_.SongTimeMs();
+    }
+    const int64_t into = at - block * blockFrames_;
+    return before_ + static_cast<int>((after_ - before_) * into / blockFrames_);
+  }
+
+ private:
+  OfflineSongRenderer& song_;
+  int64_t blockFrames_;
+  int64_t seenBlock_ = -1;
+  int before_ = 0, after_ = 0;
+};
+
 }  // namespace
 
 bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, ShowRun* run,
-                   std::string* error) {
+                   std::string* error, FramePlacement placement) {
   OfflineSongRenderer song;
   if (!song.Open(module, size, sampleRate, error)) return false;
   run->fps = fps;
@@ -28,6 +53,7 @@ bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, 
   run->clockMs.clear();
   run->sound.clear();
   const int64_t maxFrames = kMaxShowRunSeconds * fps;
+  HeardSongTime heard(song);
   for (int64_t frame = 0;; ++frame) {
     if (frame >= maxFrames) {
       if (error)
@@ -35,8 +61,10 @@ bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, 
                  std::to_string(kMaxShowRunSeconds) + " s";
       return false;
     }
-    RenderInto(song, AudioFrameOfVideoFrame(frame, fps, sampleRate), run->sound);
-    const int clockMs = song.SongTimeMs() + kClockLeadMs;
+    const int64_t at = AudioFrameOfVideoFrame(frame, fps, sampleRate);
+    const int songMs = placement == FramePlacement::kSmooth ? heard.At(at, run->sound) : -1;
+    RenderInto(song, at, run->sound);
+    const int clockMs = (placement == FramePlacement::kSmooth ? songMs : song.SongTimeMs()) + kClockLeadMs;
     run->clockMs.push_back(clockMs);
     if (clockMs >= kShowEndMs) break;
   }

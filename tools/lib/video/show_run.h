@@ -9,6 +9,11 @@
 // i * sampleRate / fps, and its clock is read once the device has reached that frame. The run is
 // every frame up to and including the first whose clock reaches the end; its sound lasts as long as
 // its frames do, so the last picture is on screen for one frame's time like the others.
+//
+// Smooth placement gives each frame its own song time instead: the time of the moment heard,
+// between the records of the block before and the block being played, by how many of the block's
+// frames have been played, plus the same lead. At 60 frames a second every frame then shows a
+// moment of its own, where the block clock (20 ms steps) shows 50 a second, repeating every sixth.
 #pragma once
 
 #include <cstddef>
@@ -37,10 +42,15 @@ struct ShowRun {
   int64_t durationMs() const { return (frames() * 1000 + fps - 1) / fps; }
 };
 
+enum class FramePlacement {
+  kBlockClock,  // the clock the live loop reads: the record of the block being played
+  kSmooth,      // the song time heard at the frame's moment
+};
+
 // Plays `module` from its start and follows the clock frame by frame to the end of the show.
 // False with one line in `error` when the module is refused or its clock never gets there.
 bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, ShowRun* run,
-                   std::string* error);
+                   std::string* error, FramePlacement placement = FramePlacement::kBlockClock);
 
 // The frames [first, end) of a run whose times lie in [fromMs, toMs) of real time.
 struct FrameWindow {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "video/mp4_check.h"
+
 extern char** environ;
 
 namespace vantoris {
@@ -26,17 +28,28 @@ bool IsExecutableFile(const std::string& path) {
 }
 
 std::vector<std::string> EncoderArguments(const EncoderSettings& s, const std::string& program) {
-  const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-  return {program, "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-          // the pictures, as they are read back
-          "-f", "rawvideo", "-pix_fmt", "rgba", "-video_size", size, "-framerate", std::to_string(s.fps),
-          "-i", "pipe:0",
-          // the sound
-          "-i", s.soundPath,
-          "-map", "0:v:0", "-map", "1:a:0",
-          "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-          "-c:a", "aac", "-b:a", "192k",
-          "-movflags", "+faststart", "-f", "mp4", s.outputPath};
+  std::vector<std::string> a = {program, "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
+  const bool joining = !s.piecesListPath.empty();
+  if (joining) {
+    a.insert(a.end(), {"-f", "concat", "-safe", "0", "-i", s.piecesListPath});
+  } else {
+    // The pictures as they are read back: bottom row first, the fourth byte unused.
+    const std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
+    a.insert(a.end(), {"-f", "rawvideo", "-pix_fmt", "rgb0", "-video_size", size, "-framerate",
+                       std::to_string(s.fps), "-i", "pipe:0"});
+  }
+  if (!s.soundPath.empty()) a.insert(a.end(), {"-i", s.soundPath});
+  a.insert(a.end(), {"-map", "0:v:0"});
+  if (!s.soundPath.empty()) a.insert(a.end(), {"-map", "1:a:0"});
+  if (joining) {
+    a.insert(a.end(), {"-c:v", "copy"});
+  } else {
+    a.insert(a.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p"});
+  }
+  if (!s.soundPath.empty()) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
+  if (s.indexFirst) a.insert(a.end(), {"-movflags", "+faststart"});
+  a.insert(a.end(), {"-f", "mp4", s.outputPath});
+  return a;
 }
 
 }  // namespace
@@ -76,7 +89,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Start(const EncoderSettings& setting
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+  if (settings.piecesListPath.empty())
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, fileno(encoder->messages_), STDERR_FILENO);
 
@@ -106,9 +122,9 @@ VideoEncoder::~VideoEncoder() {
   if (messages_) std::fclose(messages_);
 }
 
-bool VideoEncoder::WriteFrame(const uint8_t* rgba, std::string* error) {
+bool VideoEncoder::WriteFrame(const uint8_t* bottomUpRgba, std::string* error) {
   size_t left = static_cast<size_t>(settings_.width) * settings_.height * 4;
-  const uint8_t* at = rgba;
+  const uint8_t* at = bottomUpRgba;
   while (left > 0) {
     const ssize_t n = write(input_, at, left);
     if (n < 0 && errno == EINTR) continue;
@@ -122,6 +138,7 @@ bool VideoEncoder::WriteFrame(const uint8_t* rgba, std::string* error) {
     at += n;
     left -= static_cast<size_t>(n);
   }
+  ++framesWritten_;
   return true;
 }
 
@@ -138,8 +155,19 @@ bool VideoEncoder::Finish(std::string* error) {
   while (got < 0 && errno == EINTR);
   pid_ = -1;
   cpuSeconds_ = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-  if (got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  const bool exited = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // At the level it runs with, anything the encoder says is an error, even when it exits with 0
+  // (as ffmpeg does when the disk fills while it writes the index).
   const std::string message = LastMessage();
+  if (exited && message.empty()) {
+    Mp4Expectation expected;
+    expected.videoFrames = settings_.piecesListPath.empty() ? framesWritten_ : settings_.joinedFrames;
+    expected.sound = !settings_.soundPath.empty();
+    std::string broken;
+    if (CheckMp4File(settings_.outputPath, expected, FindProgram("ffprobe"), &broken)) return true;
+    *error = "the video encoder left a broken file: " + broken;
+    return false;
+  }
   if (!message.empty()) {
     *error = "the video encoder failed: " + message;
   } else if (got > 0 && WIFSIGNALED(status)) {

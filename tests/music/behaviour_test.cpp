@@ -1,0 +1,208 @@
+// Player behaviour against an independent player: every module of the shared behaviour
+// collection rendered by vantoris-tool and by Debian's openmpt123 (which follows FastTracker 2
+// closely), compared by the shared wavcmp tool, with the threshold each file is held to.
+//
+// Two kinds of file:
+//   tonal     the loudness envelopes must correlate (env_corr, 50 ms windows)
+//   residual  a case set against a recording of FastTracker 2 playing it, so that a faithful
+//             player renders near silence: our whole render's level must stay below the bound
+// The table prints after the run so that a regression is easy to see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_paths.h"
+
+namespace vantoris::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Measure { kTonal, kResidual };
+
+struct Expectation {
+  Measure measure;
+  double bound;        // env_corr at least this; residual dBFS at most this
+  const char* reason;  // why the bound differs from the usual one, or ""
+};
+
+constexpr double kTonalBound = 0.95;
+constexpr double kResidualBound = -40.0;
+
+// Files held to something other than env_corr >= 0.95.
+const std::map<std::string, Expectation>& Expectations() {
+  static const std::map<std::string, Expectation> table = {
+      {"E90.xm", {Measure::kResidual, kResidualBound, ""}},
+      {"FineVol-LinkMem.xm", {Measure::kResidual, kResidualBound, ""}},
+      {"NoteLimit2.xm", {Measure::kResidual, kResidualBound, ""}},
+      {"PanMemory2.xm", {Measure::kResidual, kResidualBound, ""}},
+      {"SamplePortaInInstrument.xm", {Measure::kResidual, kResidualBound, ""}},
+      {"SetEnvPos.xm", {Measure::kResidual, kResidualBound, ""}},
+      {"bidi_sync.xm", {Measure::kResidual, kResidualBound, ""}},
+      // Known differences, each bound just under what we measure so that a regression shows.
+      {"NoteOffFadeNoEnv.xm", {Measure::kTonal, 0.90,
+                               "a delayed key-off of an instrument without volume envelope: the reference "
+                               "keeps the note at the volume column's level without fading it"}},
+      {"PatLoop-Infinite.xm", {Measure::kTonal, 0.80,
+                               "an endless pattern loop: the reference stops its render at row 5, we play on"}},
+      {"ft2_invalid_ins_defaults.xm", {Measure::kTonal, 0.88,
+                                       "notes of an instrument without samples: the reference's volume and "
+                                       "panning defaults for them differ from the playing sample's"}},
+      {"ft2_kxx.xm", {Measure::kTonal, 0.90, "Kxx together with a note delay or a pattern delay in one cell"}},
+      {"ft2_tremor_reset.xm", {Measure::kTonal, 0.93,
+                               "K00 with a volume-column volume right after a tremor's silent phase: the "
+                               "reference stays silent, we sound at the column's volume"}},
+      {"pattern_loop_mpt.xm", {Measure::kTonal, 0.20,
+                               "pattern loops on several channels whose loop rows interleave"}},
+      {"stereo.xm", {Measure::kTonal, 0.30,
+                     "its sample is stereo: the reference plays the two halves left and right, the loader "
+                     "reads it as one mono sample"}},
+  };
+  return table;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+double Field(const std::string& text, const std::string& name) {
+  size_t at = text.find(name + "=");
+  if (at == std::string::npos) return NAN;
+  return std::strtod(text.c_str() + at + name.size() + 1, nullptr);
+}
+
+// Frames and RMS level (dBFS, both channels) of a 16-bit stereo WAV written by either player.
+struct WavFigures {
+  int64_t frames = -1;
+  double levelDb = NAN;
+};
+
+WavFigures ReadWav(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WavFigures figures;
+  // Walk the chunks to "data"; both writers put 16-bit stereo PCM there.
+  size_t at = 12;
+  while (at + 8 <= bytes.size()) {
+    uint32_t size;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    if (std::string(bytes.data() + at, 4) == "data") {
+      size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+      const char* data = bytes.data() + at + 8;
+      double sum = 0;
+      for (size_t i = 0; i < n; ++i) {
+        int16_t v;
+        std::memcpy(&v, data + 2 * i, 2);
+        sum += static_cast<double>(v) * v;
+      }
+      figures.frames = static_cast<int64_t>(n / 2);
+      figures.levelDb = 20 * std::log10(std::sqrt(sum / std::max<size_t>(n, 1)) / 32768.0 + 1e-12);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return figures;
+}
+
+struct Row {
+  std::string name;
+  Expectation expectation;
+  double value = NAN;
+  std::string figures;
+  std::string failure;  // why the file could not be measured
+};
+
+Row Measure1(const std::string& dir, const fs::path& source) {
+  Row row;
+  row.name = source.filename().string();
+  auto known = Expectations().find(row.name);
+  row.expectation = known != Expectations().end() ? known->second : Expectation{Measure::kTonal, kTonalBound, ""};
+  const std::string module = dir + "/" + row.name;
+  fs::copy_file(source, module, fs::copy_options::overwrite_existing);
+  // openmpt123 renders to MODULE.wav and stops where the song ends.
+  if (std::system(("cd '" + dir + "' && openmpt123 --quiet --render --force --samplerate 44100 --no-float "
+                   "--filter 2 '" + row.name + "' >/dev/null 2>&1").c_str()) != 0) {
+    row.failure = "openmpt123 failed";
+    return row;
+  }
+  const std::string theirs = module + ".wav", ours = module + ".ours.wav";
+  WavFigures reference = ReadWav(theirs);
+  if (reference.frames <= 0) {
+    row.failure = "openmpt123 wrote no sound";
+    return row;
+  }
+  // Both renders end where the song first goes back to a position it has played (openmpt123
+  // then adds a short tail of silence); the comparison covers the shorter one.
+  if (std::system(("'" + ToolPath() + "' wav '" + module + "' --out '" + ours + "' >/dev/null 2>&1").c_str()) != 0) {
+    row.failure = "vantoris-tool wav failed";
+    return row;
+  }
+  row.figures = Capture("/usr/bin/python3 '" + SharedDir() + "/tools/wavcmp.py' '" + ours + "' '" + theirs + "' 600");
+  if (!row.figures.empty() && row.figures.back() == '\n') row.figures.pop_back();
+  switch (row.expectation.measure) {
+    case Measure::kTonal: row.value = Field(row.figures, "env_corr"); break;
+    case Measure::kResidual: row.value = ReadWav(ours).levelDb; break;
+  }
+  return row;
+}
+
+bool Meets(const Row& row) {
+  if (std::isnan(row.value)) return false;
+  return row.expectation.measure == Measure::kResidual ? row.value <= row.expectation.bound
+                                                       : row.value >= row.expectation.bound;
+}
+
+TEST(Behaviour, EveryBehaviourModulePlaysLikeOpenmpt) {
+  if (SharedDir().empty()) GTEST_SKIP() << "../shared is absent";
+  if (std::system("command -v openmpt123 >/dev/null 2>&1") != 0) GTEST_SKIP() << "openmpt123 is not installed";
+  if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-numpy is missing";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(SharedDir() + "/modules/behaviour"))
+    if (entry.path().extension() == ".xm") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const auto& [name, expectation] : Expectations())
+    EXPECT_TRUE(fs::exists(SharedDir() + "/modules/behaviour/" + name)) << "the table names a missing file: " << name;
+
+  // Four renders at a time: each file is a few seconds of sound.
+  const std::string dir = MakeTempDir("behaviour");
+  std::vector<Row> rows(files.size());
+  constexpr size_t kWorkers = 4;
+  std::vector<std::future<void>> workers;
+  for (size_t w = 0; w < kWorkers; ++w)
+    workers.push_back(std::async(std::launch::async, [&, w] {
+      for (size_t i = w; i < files.size(); i += kWorkers) rows[i] = Measure1(dir, files[i]);
+    }));
+  for (auto& worker : workers) worker.get();
+
+  std::printf("%-36s %-9s %8s %8s  %s\n", "file", "measure", "bound", "value", "wavcmp");
+  for (const Row& row : rows) {
+    const char* kind = row.expectation.measure == Measure::kTonal ? "env" : "residual";
+    std::printf("%-36s %-9s %8.3f %8.3f  %s%s%s\n", row.name.c_str(), kind, row.expectation.bound, row.value,
+                Meets(row) ? "" : "MISS ", row.figures.c_str(), row.failure.c_str());
+    EXPECT_TRUE(row.failure.empty()) << row.name << ": " << row.failure;
+    EXPECT_TRUE(Meets(row)) << row.name << ": " << kind << " " << row.value << " against " << row.expectation.bound
+                            << (row.expectation.reason[0] ? std::string(" (") + row.expectation.reason + ")" : "")
+                            << "; " << row.figures;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vantoris::test

@@ -1,0 +1,32 @@
+// What a frame of the show leaves for the frames after it, and so where a render that starts in the
+// middle of a run has to begin drawing (frames drawn and dropped) for its pictures to equal those of
+// a render from the start. A frame's picture depends on earlier frames only through
+//  - the capture slots: an echo or a distortion of a slot not captured earlier in the same frame
+//    shows what the slot's last capture took, in the frame that made it;
+//  - the last camera: a scene view whose camera path has no keys uses the camera of the last view
+//    whose path has keys, as evaluated in that view's frame;
+//  - scene animation: an object without keys in the view's animation set keeps the colour the last
+//    set that gave it one left, and a path object below a parent carries its animation matrix over
+//    from every earlier update of its scene.
+// These are worked out from the timeline and the frame clocks alone, without drawing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "loader/timeline_entry.h"
+#include "render/render_state.h"
+#include "video/show_run.h"
+
+namespace vantoris {
+
+// For each frame below `end`: the earliest earlier frame its picture depends on directly, or the
+// frame itself when it depends on none.
+std::vector<int64_t> EarliestFramesNeeded(const RenderState& state, const TimelineEntry* timeline,
+                                          const std::vector<int>& clockMs, int64_t end);
+
+// The first frame to draw so that every frame of `window` comes out as in a render from frame 0.
+int64_t FirstFrameToDraw(const RenderState& state, const TimelineEntry* timeline,
+                         const std::vector<int>& clockMs, FrameWindow window);
+
+}  // namespace vantoris
