@@ -5,14 +5,16 @@
 #include <string>
 
 #include "loader/production_check.h"
-#include "module_file.h"
 #include "music/music.h"
 #include "platform/audio_device.h"
+#include "platform/input_file.h"
+#include "repeat_limiter.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
 
+constexpr const char* kName = "check";
 constexpr char kXmMagic[] = "Extended Module: ";
 
 // Loads the module through the player's own loader, which refuses what it cannot play.
@@ -35,30 +37,29 @@ int CheckModule(const std::string& input, const std::vector<uint8_t>& bytes) {
 }
 
 int RunCheck(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: vantoris-tool check SHOW.bin|MUSIC.xm\n");
-    return 2;
-  }
+  if (argc != 2) return UsageError(kName, "one file to check is required");
+  if (argv[1][0] == '-') return UsageError(kName, std::string("unknown option '") + argv[1] + "'");
   const std::string input = argv[1];
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!ReadWholeFile(input, &bytes, &why)) {
-    std::fprintf(stderr, "check: %s\n", why.c_str());
-    return 1;
-  }
+  // Read within the larger limit, a module's; a production is held to its own once it is known
+  // not to be a module.
+  if (!ReadInputFile(input, kModuleInput, &bytes, &why)) return Fail(kName, why);
   const size_t magic = sizeof kXmMagic - 1;
-  if (bytes.size() >= magic && std::memcmp(bytes.data(), kXmMagic, magic) == 0) {
-    if (bytes.size() > 0x7FFFFFFF) {
-      std::printf("%s: error: the module is larger than 2 GiB\n", input.c_str());
-      return 1;
-    }
-    return CheckModule(input, bytes);
-  }
+  if (bytes.size() >= magic && std::memcmp(bytes.data(), kXmMagic, magic) == 0) return CheckModule(input, bytes);
+  if (bytes.size() > kProductionInput.maxBytes)
+    return Fail(kName, input + ": is not an XM module, and " + kProductionInput.name + " may be at most " +
+                           std::to_string(kProductionInput.maxBytes >> 20) + " MiB");
   std::vector<ProductionDiagnostic> diagnostics;
   ProductionRecords records;
   const bool ok = CheckProduction(bytes.data(), bytes.size(), diagnostics, &records);
-  for (const ProductionDiagnostic& d : diagnostics) std::printf("%s: %s\n", input.c_str(), d.ToString().c_str());
-  if (!ok) return 1;
+  RepeatLimiter limiter;
+  for (const ProductionDiagnostic& d : diagnostics) {
+    const std::string line = input + ": " + d.ToString();
+    if (limiter.Admit(line)) std::printf("%s\n", line.c_str());
+  }
+  limiter.PrintSummary(kName, stdout);
+  if (!ok) return kExitFailure;
   size_t objects = 0;
   for (const SceneRecord& s : records.scenes) objects += s.objects.size();
   std::printf("%s: production blob of %zu bytes: %zu pages, %zu textures, %zu scenes, %zu objects, %zu timeline "
@@ -68,8 +69,8 @@ int RunCheck(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistration registration({"check", "validate a production blob or an XM module and name every fault",
-                                        RunCheck});
+const CommandRegistration registration({kName, "validate a production blob or an XM module and name every fault",
+                                        RunCheck, "vantoris-tool check SHOW.bin|MUSIC.xm"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -4,11 +4,16 @@
 #include <string>
 
 #include "authoring/production_compiler.h"
-#include "module_file.h"
+#include "data/embedded.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "repeat_limiter.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
+
+constexpr const char* kName = "compile";
 
 int RunCompile(int argc, char** argv) {
   std::string source, output, module;
@@ -21,60 +26,51 @@ int RunCompile(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--strict") == 0) {
       strict = true;
     } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-      std::fprintf(stderr, "compile: unknown option '%s'\n", argv[i]);
-      return 2;
+      return UsageError(kName, std::string("unknown or incomplete option '") + argv[i] + "'");
     } else if (source.empty()) {
       source = argv[i];
     } else {
-      std::fprintf(stderr, "compile: more than one source given\n");
-      return 2;
+      return UsageError(kName, "more than one source given");
     }
   }
-  if (source.empty() || output.empty()) {
-    std::fprintf(stderr, "usage: vantoris-tool compile SHOW.yaml [--module MUSIC.xm] [--strict] -o SHOW.bin\n");
-    return 2;
-  }
+  if (source.empty() || output.empty()) return UsageError(kName, "a source and -o SHOW.bin are required");
   std::vector<uint8_t> text;
   std::string why;
-  if (!ReadWholeFile(source, &text, &why)) {
-    std::fprintf(stderr, "compile: %s\n", why.c_str());
-    return 1;
-  }
+  if (!ReadInputFile(source, kSourceInput, &text, &why)) return Fail(kName, why);
   MusicClock music;
   CompileOptions options;
   if (!module.empty()) {
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(module, &bytes, &why)) {
-      std::fprintf(stderr, "compile: %s\n", why.c_str());
-      return 1;
-    }
-    if (!music.Build(bytes.data(), bytes.size(), &why)) {
-      std::fprintf(stderr, "%s: %s\n", module.c_str(), why.c_str());
-      return 1;
-    }
+    if (!ReadInputFile(module, kModuleInput, &bytes, &why)) return Fail(kName, why);
+    if (!music.Build(bytes.data(), bytes.size(), &why)) return Fail(kName, module + ": " + why);
+    options.music = &music;
+  } else if (musicModule.size > 0 && music.Build(musicModule.data, musicModule.size, &why)) {
+    // Without --module, musical positions are timed by the show's own music built into the tool.
     options.music = &music;
   }
   CompiledProduction result;
   bool ok = CompileProductionSource(std::string(text.begin(), text.end()), options, result);
+  if (module.empty() && options.music && result.usesMusicalPositions)
+    std::fprintf(stderr, "vantoris-tool compile: no --module given: musical positions are timed by the show's own music\n");
   int warnings = 0;
+  RepeatLimiter limiter;
   for (const SourceDiagnostic& d : result.diagnostics) {
-    std::fprintf(stderr, "%s\n", d.ToString(source).c_str());
+    const std::string line = d.ToString(source);
+    if (limiter.Admit(line)) std::fprintf(stderr, "%s\n", line.c_str());
     warnings += d.severity == SourceDiagnostic::kWarning;
   }
-  if (ok && strict && warnings > 0) {
-    std::fprintf(stderr, "compile: %d warnings and --strict; nothing written\n", warnings);
-    return 1;
-  }
-  if (!ok) return 1;
-  if (!WriteFileAtomically(output, result.blob, &why)) {
-    std::fprintf(stderr, "compile: %s\n", why.c_str());
-    return 1;
-  }
+  limiter.PrintSummary(kName, stderr);
+  if (ok && strict && warnings > 0)
+    return Fail(kName, std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") + " and --strict; nothing written");
+  if (!ok) return kExitFailure;
+  if (!WriteOutputFile(output, result.blob, &why)) return Fail(kName, why);
   return 0;
 }
 
-const CommandRegistration registration({"compile", "compile a production source (YAML) into a production blob",
-                                        RunCompile});
+const CommandRegistration registration(
+    {kName, "compile a production source (YAML) into a production blob", RunCompile,
+     "vantoris-tool compile SHOW.yaml [--module MUSIC.xm] [--strict] -o SHOW.bin|-\n"
+     "  without --module, musical positions (order:row) are timed by the show's own music"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "music/score_reader.h"
-#include "module_file.h"
+#include "platform/output_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
+
+constexpr const char* kName = "compose";
 
 int RunCompose(int argc, char** argv) {
   std::string score, output;
@@ -16,34 +18,29 @@ int RunCompose(int argc, char** argv) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
     } else if (argv[i][0] == '-' && argv[i][1] != 0) {
-      std::fprintf(stderr, "compose: unknown option '%s'\n", argv[i]);
-      return 2;
+      return UsageError(kName, std::string("unknown or incomplete option '") + argv[i] + "'");
     } else if (score.empty()) {
       score = argv[i];
     } else {
-      std::fprintf(stderr, "compose: more than one score given\n");
-      return 2;
+      return UsageError(kName, "more than one score given");
     }
   }
-  if (score.empty() || output.empty()) {
-    std::fprintf(stderr, "usage: vantoris-tool compose SCORE -o MUSIC.xm\n");
-    return 2;
-  }
+  if (score.empty() || output.empty()) return UsageError(kName, "a score and -o MUSIC.xm are required");
   std::vector<uint8_t> xm;
   vantoris::ScoreError error;
   if (!vantoris::ComposeScoreFile(score, xm, error)) {
+    // A fault at a line of the score starts with its place; one about the file as a whole is ours.
+    if (error.line <= 0) return Fail(kName, error.Text());
     std::fprintf(stderr, "%s\n", error.Text().c_str());
-    return 1;
+    return kExitFailure;
   }
   std::string why;
-  if (!WriteFileAtomically(output, xm, &why)) {
-    std::fprintf(stderr, "compose: %s\n", why.c_str());
-    return 1;
-  }
+  if (!WriteOutputFile(output, xm, &why)) return Fail(kName, why);
   return 0;
 }
 
-const CommandRegistration registration({"compose", "build an XM module from a music score", RunCompose});
+const CommandRegistration registration({kName, "build an XM module from a music score", RunCompose,
+                                        "vantoris-tool compose SCORE -o MUSIC.xm|-"});
 
 }  // namespace
 }  // namespace vantoris::tool

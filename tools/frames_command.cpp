@@ -15,8 +15,7 @@
 namespace vantoris::tool {
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR";
+constexpr const char* kName = "frames";
 
 // The live loop draws a frame about every 10 ms; a frame may use what the one before left (the last
 // scene view's camera, a capture read before it is refilled), so each picture is preceded by the
@@ -48,18 +47,6 @@ bool ParseTimes(const std::string& text, std::vector<int>& times, std::string& e
   return true;
 }
 
-bool ParseSize(const std::string& text, ShowSize& size, std::string& error) {
-  const ShowSize sizes[] = {{640, 480}, {320, 240}, {800, 600}, {1024, 768}};
-  for (const ShowSize& s : sizes) {
-    if (text == std::to_string(s.width) + "x" + std::to_string(s.height)) {
-      size = s;
-      return true;
-    }
-  }
-  error = "--size: '" + text + "' is not one of the show's sizes 640x480, 320x240, 800x600, 1024x768";
-  return false;
-}
-
 // Returns 0 when the options are usable, else the exit status after printing why.
 int ParseOptions(int argc, char** argv, Options& options) {
   std::string error;
@@ -67,29 +54,17 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const std::string option = argv[i];
     const bool takesValue =
         option == "--at" || option == "--size" || option == "--production" || option == "--out";
-    if (!takesValue) {
-      std::fprintf(stderr, "frames: unknown option '%s' (%s)\n", argv[i], kUsage);
-      return 2;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "frames: %s needs a value (%s)\n", argv[i], kUsage);
-      return 2;
-    }
+    if (!takesValue) return UsageError(kName, "unknown option '" + option + "'");
+    if (i + 1 >= argc) return UsageError(kName, option + " needs a value");
     const std::string value = argv[++i];
     bool ok = true;
     if (option == "--at") ok = ParseTimes(value, options.times, error);
-    if (option == "--size") ok = ParseSize(value, options.size, error);
+    if (option == "--size") ok = ParseShowSize(value, options.size, error);
     if (option == "--production") options.production = value;
     if (option == "--out") options.out = value;
-    if (!ok) {
-      std::fprintf(stderr, "frames: %s\n", error.c_str());
-      return 2;
-    }
+    if (!ok) return UsageError(kName, error);
   }
-  if (options.times.empty() || options.out.empty()) {
-    std::fprintf(stderr, "frames: --at and --out are required (%s)\n", kUsage);
-    return 2;
-  }
+  if (options.times.empty() || options.out.empty()) return UsageError(kName, "--at and --out are required");
   return 0;
 }
 
@@ -98,17 +73,15 @@ int RunFrames(int argc, char** argv) {
   if (int status = ParseOptions(argc, argv, options)) return status;
 
   ProductionSource source;
-  if (!LoadProductionSource("frames", options.production, &source)) return 1;
+  if (!LoadProductionSource(kName, options.production, &source)) return kExitFailure;
 
   std::error_code ec;
   std::filesystem::create_directories(options.out, ec);
-  if (!std::filesystem::is_directory(options.out, ec)) {
-    std::fprintf(stderr, "frames: %s: cannot create the output folder\n", options.out.c_str());
-    return 1;
-  }
+  if (!std::filesystem::is_directory(options.out, ec))
+    return Fail(kName, options.out + ": cannot create the output folder" + (ec ? " (" + ec.message() + ")" : ""));
 
   HeadlessShow show;
-  if (!PrepareHeadlessShow("frames", source, options.size, &show)) return 1;
+  if (!PrepareHeadlessShow(kName, source, options.size, &show)) return kExitFailure;
   RenderState& state = *show.state;
   const Production& production = *show.production;
 
@@ -121,18 +94,17 @@ int RunFrames(int argc, char** argv) {
     std::snprintf(name, sizeof name, "frame_%06d.png", clockMs);
     const std::string path = (std::filesystem::path(options.out) / name).string();
     std::string error;
-    if (!WritePng(path, options.size.width, options.size.height, pixels.data(), &error)) {
-      std::fprintf(stderr, "frames: %s\n", error.c_str());
-      return 1;
-    }
+    if (!WritePng(path, options.size.width, options.size.height, pixels.data(), &error)) return Fail(kName, error);
     std::printf("%s\n", path.c_str());
   }
   return 0;
 }
 
-const CommandRegistration registration({"frames",
-                                        "render the show's pictures at given clock times into PNG files",
-                                        RunFrames});
+const CommandRegistration registration(
+    {kName, "render the show's pictures at given clock times into PNG files", RunFrames,
+     "vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR\n"
+     "  T: show-clock milliseconds; each picture is DIR/frame_<T>.png, T in six digits (frame_001500.png);\n"
+     "  WxH: even sides from 2 to 4096 pixels, 640x480 by default"});
 
 }  // namespace
 }  // namespace vantoris::tool

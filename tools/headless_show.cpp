@@ -1,36 +1,46 @@
 #include "headless_show.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "data/embedded.h"
 #include "loader/production_check.h"
-#include "module_file.h"
+#include "platform/input_file.h"
+#include "repeat_limiter.h"
 #include "texgen/texture_tables.h"
+#include "tool_commands.h"
 
 namespace vantoris::tool {
 
-namespace {
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool ParseShowSize(const std::string& text, ShowSize& size, std::string& error) {
+  auto whole = [](const std::string& digits, long* value) {
+    if (digits.empty() || digits.size() > 7) return false;
+    for (char c : digits)
+      if (c < '0' || c > '9') return false;
+    *value = std::stol(digits);
+    return true;
+  };
+  const size_t x = text.find('x');
+  long w = 0, h = 0;
+  if (x == std::string::npos || !whole(text.substr(0, x), &w) || !whole(text.substr(x + 1), &h)) {
+    error = "--size: '" + text + "' is not WIDTHxHEIGHT";
+    return false;
+  }
+  if (w % 2 || h % 2 || w < 2 || h < 2 || w > kMaxShowSide || h > kMaxShowSide) {
+    error = "--size: " + text + " must have even sides from 2 to " + std::to_string(kMaxShowSide) + " pixels";
+    return false;
+  }
+  size = ShowSize{static_cast<int>(w), static_cast<int>(h)};
+  return true;
 }
-
-}  // namespace
 
 bool LoadProductionSource(const char* command, const std::string& path, ProductionSource* source) {
   source->blob = productionData.data;
   source->size = productionData.size;
   source->name = "the embedded production";
   if (!path.empty()) {
-    if (!ReadFile(path, source->fileBytes)) {
-      std::fprintf(stderr, "%s: %s: cannot read (%s)\n", command, path.c_str(), std::strerror(errno));
+    std::string error;
+    if (!ReadInputFile(path, kProductionInput, &source->fileBytes, &error)) {
+      Fail(command, error);
       return false;
     }
     source->blob = source->fileBytes.data();
@@ -39,11 +49,14 @@ bool LoadProductionSource(const char* command, const std::string& path, Producti
   }
   std::vector<ProductionDiagnostic> diagnostics;
   const bool loadable = CheckProduction(source->blob, source->size, diagnostics);
+  RepeatLimiter limiter;
   for (const ProductionDiagnostic& d : diagnostics) {
     if (!loadable && d.severity != ProductionDiagnostic::kError) continue;
-    std::fprintf(stderr, "%s: %s: %s\n", command, source->name.c_str(), d.ToString().c_str());
+    const std::string line = source->name + ": " + d.ToString();
+    if (limiter.Admit(line)) Fail(command, line);
     if (!loadable) return false;  // the first error says it
   }
+  limiter.PrintSummary(command, stderr);
   return true;
 }
 
@@ -51,14 +64,14 @@ bool PrepareHeadlessShow(const char* command, const ProductionSource& source, Sh
   std::string error;
   show->display = HeadlessDisplay::Create(size.width, size.height, &error);
   if (!show->display) {
-    std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+    Fail(command, error);
     return false;
   }
   BuildTextureTables();
   show->state = std::make_unique<RenderState>();
-  show->production = new Production();
+  show->production = std::make_unique<Production>();
   if (!PrepareShow(*show->state, *show->production, source.blob, source.size, size, nullptr, &error)) {
-    std::fprintf(stderr, "%s: %s: %s\n", command, source.name.c_str(), error.c_str());
+    Fail(command, source.name + ": " + error);
     return false;
   }
   return true;
@@ -70,8 +83,8 @@ bool LoadModuleSource(const char* command, const std::string& path, std::vector<
     return true;
   }
   std::string error;
-  if (!ReadWholeFile(path, module, &error)) {
-    std::fprintf(stderr, "%s: %s\n", command, error.c_str());
+  if (!ReadInputFile(path, kModuleInput, module, &error)) {
+    Fail(command, error);
     return false;
   }
   return true;

@@ -29,8 +29,14 @@ bool LoadProductionSource(const char* command, const std::string& path, Producti
 struct HeadlessShow {
   std::unique_ptr<HeadlessDisplay> display;
   std::unique_ptr<RenderState> state;
-  Production* production = nullptr;  // like the show's, it lives until the process ends
+  // Released before the display that holds its textures and display lists (members go in reverse).
+  std::unique_ptr<Production> production;
 };
+
+// "WIDTHxHEIGHT" with even sides from 2 to kMaxShowSide pixels (the video encoder's 4:2:0 pictures
+// need even sides; the PNG frames take the same sizes). False with one line in `error`.
+constexpr int kMaxShowSide = 4096;
+bool ParseShowSize(const std::string& text, ShowSize& size, std::string& error);
 
 // Opens the context and runs the show's start-up on it. False after printing one line.
 bool PrepareHeadlessShow(const char* command, const ProductionSource& source, ShowSize size, HeadlessShow* show);

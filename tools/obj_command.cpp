@@ -15,13 +15,14 @@
 #include "loader/load_production.h"
 #include "loader/production_check.h"
 #include "mesh/obj_writer.h"
-#include "module_file.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
 
-constexpr const char* kUsage = "usage: vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj";
+constexpr const char* kName = "obj";
 
 struct ObjOptions {
   std::string input;  // empty: the embedded production
@@ -51,28 +52,22 @@ int ParseArguments(int argc, char** argv, ObjOptions& options) {
       int id = 0;
       // Scene ids are bytes, object ids 16-bit signed values.
       if (!(scene ? ParseId(argv[i + 1], 0, 255, id) : ParseId(argv[i + 1], -32768, 32767, id))) {
-        std::fprintf(stderr, "obj: %s wants %s, not '%s'\n", arg.c_str(),
-                     scene ? "a scene id (0..255)" : "an object id (-32768..32767)", argv[i + 1]);
-        return 2;
+        return UsageError(kName, arg + " wants " + (scene ? "a scene id (0..255)" : "an object id (-32768..32767)") +
+                                     ", not '" + argv[i + 1] + "'");
       }
       ++i;
       (scene ? options.sceneId : options.objectId) = id;
     } else if (arg == "--world") {
       options.world = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "obj: unknown or incomplete option '%s'\n", arg.c_str());
-      return 2;
+      return UsageError(kName, "unknown or incomplete option '" + arg + "'");
     } else if (options.input.empty()) {
       options.input = arg;
     } else {
-      std::fprintf(stderr, "obj: more than one production given\n");
-      return 2;
+      return UsageError(kName, "more than one production given");
     }
   }
-  if (options.output.empty()) {
-    std::fprintf(stderr, "%s\n", kUsage);
-    return 2;
-  }
+  if (options.output.empty()) return UsageError(kName, "--out FILE.obj is required (- for standard output)");
   return 0;
 }
 
@@ -86,10 +81,7 @@ int RunObj(int argc, char** argv) {
   const std::string source = options.input.empty() ? "the embedded production" : options.input;
   if (!options.input.empty()) {
     std::string error;
-    if (!ReadWholeFile(options.input, &bytes, &error)) {
-      std::fprintf(stderr, "obj: %s\n", error.c_str());
-      return 1;
-    }
+    if (!ReadInputFile(options.input, kProductionInput, &bytes, &error)) return Fail(kName, error);
     data = bytes.data();
     size = bytes.size();
   }
@@ -100,8 +92,7 @@ int RunObj(int argc, char** argv) {
   Production production;
   std::string error;
   if (!LoadCheckedProduction(production, data, size, load, &error)) {
-    std::fprintf(stderr, "obj: %s: %s\n", source.c_str(), error.c_str());
-    return 1;
+    return Fail(kName, source + ": " + error);
   }
 
   // Scenes are listed last-read first; write them in the order of the production.
@@ -125,17 +116,15 @@ int RunObj(int argc, char** argv) {
   }
   // A production without meshes gives an empty file; a selection that finds nothing is a mistake.
   if (written == 0 && (options.sceneId || options.objectId)) {
-    std::fprintf(stderr, "obj: %s: no object with a mesh matches the selection\n", source.c_str());
-    return 1;
+    return Fail(kName, source + ": no object with a mesh matches the selection");
   }
-  if (!WriteFileAtomically(options.output, std::vector<uint8_t>(writer.text.begin(), writer.text.end()), &error)) {
-    std::fprintf(stderr, "obj: %s\n", error.c_str());
-    return 1;
-  }
+  if (!WriteOutputFile(options.output, writer.text.data(), writer.text.size(), &error)) return Fail(kName, error);
   return 0;
 }
 
-const CommandRegistration registration({"obj", "write the finished meshes of a production as Wavefront OBJ", RunObj});
+const CommandRegistration registration(
+    {kName, "write the finished meshes of a production as Wavefront OBJ", RunObj,
+     "vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj|-"});
 
 }  // namespace
 }  // namespace vantoris::tool

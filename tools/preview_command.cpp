@@ -127,7 +127,7 @@ int RunPreviewCommand(int argc, char** argv) {
 }
 
 const CommandRegistration registration({"preview", "play the show live in a window, reloading it on every save",
-                                        RunPreviewCommand});
+                                        RunPreviewCommand, kUsage + std::strlen("usage: ")});
 
 }  // namespace
 }  // namespace vantoris::tool

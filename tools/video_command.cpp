@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "headless_show.h"
-#include "module_file.h"
+#include "platform/output_file.h"
 #include "platform/png_file.h"
 #include "render_progress.h"
 #include "tool_commands.h"
@@ -97,11 +97,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
                        option == "--out" || option == "--frames-dir" || option == "--production" ||
                        option == "--module" || option == "--jobs";
     if (!known) {
-      std::fprintf(stderr, "video: unknown option '%s' (%s)\n", argv[i], kUsage);
+      std::fprintf(stderr, "vantoris-tool video: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "video: %s needs a value (%s)\n", argv[i], kUsage);
+      std::fprintf(stderr, "vantoris-tool video: %s needs a value (%s)\n", argv[i], kUsage);
       return 2;
     }
     const std::string value = argv[++i];
@@ -109,25 +109,25 @@ int ParseOptions(int argc, char** argv, Options& o) {
     int64_t number = 0;
     if (option == "--size") {
       if (!ParseSize(value, o.size, error)) {
-        std::fprintf(stderr, "video: %s\n", error.c_str());
+        std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
         return 2;
       }
     } else if (option == "--fps") {
       if (!ParseWhole(value, 1, kMaxFps, &number)) {
-        std::fprintf(stderr, "video: --fps: '%s' is not a whole number of frames per second from 1 to %d\n",
+        std::fprintf(stderr, "vantoris-tool video: --fps: '%s' is not a whole number of frames per second from 1 to %d\n",
                      value.c_str(), kMaxFps);
         return 2;
       }
       o.fps = static_cast<int>(number);
     } else if (option == "--from" || option == "--to") {
       if (!ParseWhole(value, 0, 1ll << 40, &number)) {
-        std::fprintf(stderr, "video: %s: '%s' is not a time in milliseconds\n", option.c_str(), value.c_str());
+        std::fprintf(stderr, "vantoris-tool video: %s: '%s' is not a time in milliseconds\n", option.c_str(), value.c_str());
         return 2;
       }
       (option == "--from" ? o.fromMs : o.toMs) = number;
     } else if (option == "--jobs") {
       if (!ParseWhole(value, 1, kMaxJobs, &number)) {
-        std::fprintf(stderr, "video: --jobs: '%s' is not a whole number of processes from 1 to %d\n", value.c_str(),
+        std::fprintf(stderr, "vantoris-tool video: --jobs: '%s' is not a whole number of processes from 1 to %d\n", value.c_str(),
                      kMaxJobs);
         return 2;
       }
@@ -144,11 +144,11 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
   }
   if (o.outGiven && !o.framesDir.empty()) {
-    std::fprintf(stderr, "video: --out and --frames-dir exclude each other (%s)\n", kUsage);
+    std::fprintf(stderr, "vantoris-tool video: --out and --frames-dir exclude each other (%s)\n", kUsage);
     return 2;
   }
   if (o.toMs >= 0 && o.toMs <= o.fromMs) {
-    std::fprintf(stderr, "video: --to %lld is not after --from %lld\n", static_cast<long long>(o.toMs),
+    std::fprintf(stderr, "vantoris-tool video: --to %lld is not after --from %lld\n", static_cast<long long>(o.toMs),
                  static_cast<long long>(o.fromMs));
     return 2;
   }
@@ -175,6 +175,7 @@ void RemoveOnSignal(int signalNumber) {
   }
   for (const char* path : interruptedRemovals)
     if (path[0]) unlink(path);
+  RemoveRegisteredTemporaries();  // those of the output files being written (platform/output_file.h)
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
@@ -193,21 +194,26 @@ void ForgetCleanup() {
   interruptedEncoder = -1;
 }
 
-// The output can be written: its folder exists and takes new files, and it is not a folder itself.
+// The output can be written: "-", a device or pipe (written in place), or a name in a folder that
+// takes new files; not a folder. Checked before the long render; links are followed.
 bool CheckOutputPath(const std::string& out) {
+  if (out == "-") return true;
   std::error_code ec;
-  if (std::filesystem::is_directory(out, ec)) {
-    std::fprintf(stderr, "video: %s: is a folder, not a file name\n", out.c_str());
+  const std::filesystem::path target = std::filesystem::weakly_canonical(out, ec);
+  const std::filesystem::file_status status = std::filesystem::status(ec ? std::filesystem::path(out) : target, ec);
+  if (std::filesystem::is_directory(status)) {
+    std::fprintf(stderr, "vantoris-tool video: %s: is a folder, not a file name\n", out.c_str());
     return false;
   }
-  std::filesystem::path folder = std::filesystem::path(out).parent_path();
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return true;
+  std::filesystem::path folder = (ec ? std::filesystem::path(out) : target).parent_path();
   if (folder.empty()) folder = ".";
   if (!std::filesystem::is_directory(folder, ec)) {
-    std::fprintf(stderr, "video: %s: cannot write there: %s is not a folder\n", out.c_str(), folder.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s: cannot write there: %s is not a folder\n", out.c_str(), folder.c_str());
     return false;
   }
   if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    std::fprintf(stderr, "video: %s: cannot write in %s (%s)\n", out.c_str(), folder.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "vantoris-tool video: %s: cannot write in %s (%s)\n", out.c_str(), folder.c_str(), std::strerror(errno));
     return false;
   }
   return true;
@@ -286,7 +292,7 @@ class PieceMessages {
         }
       }
       if (!line.empty()) last = line;
-      if (last.rfind("video: ", 0) == 0) last.erase(0, 7);
+      if (last.rfind("vantoris-tool video: ", 0) == 0) last.erase(0, 7);
     }
     std::snprintf(report.error, sizeof report.error, "%s", last.c_str());
   }
@@ -340,7 +346,7 @@ int RenderToFolder(const Options& o, const ProductionSource& source, const ShowR
   const std::filesystem::path folder(o.framesDir);
   if (!WriteWav((folder / kSoundFileName).string(), run.sampleRate, sound.data(),
                 static_cast<int64_t>(sound.size() / 2), &error)) {
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   // Which moment and clock each picture shows, one frame a line.
@@ -351,9 +357,9 @@ int RenderToFolder(const Options& o, const ProductionSource& source, const ShowR
                   static_cast<long long>(frame * 1000 / o.fps), run.clockMs[static_cast<size_t>(frame)]);
     clocks += line;
   }
-  if (!WriteFileAtomically((folder / kClockFileName).string(), std::vector<uint8_t>(clocks.begin(), clocks.end()),
+  if (!WriteOutputFile((folder / kClockFileName).string(), std::vector<uint8_t>(clocks.begin(), clocks.end()),
                            &error)) {
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   RenderProgress progress("video");
@@ -370,7 +376,7 @@ int RenderToFolder(const Options& o, const ProductionSource& source, const ShowR
   }
   if (!ok) {
     progress.EndLine();
-    if (!error.empty()) std::fprintf(stderr, "video: %s\n", error.c_str());
+    if (!error.empty()) std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   progress.Finish(times, Describe(o, window, pieces.size()) + " -> " + o.framesDir, "writing");
@@ -381,7 +387,14 @@ int RenderToFolder(const Options& o, const ProductionSource& source, const ShowR
 int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRun& run, FrameWindow window,
                   const std::vector<int16_t>& sound, const std::vector<FrameWindow>& pieces) {
   std::string error;
-  const std::string partial = o.out + ".partial-" + std::to_string(getpid());
+  // The encoder writes the whole MP4 to `partial`: beside the output and renamed over it, or, for a
+  // device, pipe or standard output, in the temporary folder and copied there (OutputFile).
+  OutputFile out;
+  std::string partial;
+  if (!out.OpenForProgram(o.out, &partial, &error)) {
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
+    return 1;
+  }
   const std::string soundPath = partial + ".wav";
   const std::string listPath = partial + ".pieces.txt";
   RemoveWhenInterrupted(0, partial);
@@ -398,7 +411,7 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
       for (size_t i = 0; i < pieces.size(); ++i) std::remove(PiecePath(partial, static_cast<int>(i)).c_str());
   };
   if (!WriteWav(soundPath, run.sampleRate, sound.data(), static_cast<int64_t>(sound.size() / 2), &error)) {
-    std::fprintf(stderr, "video: %s\n", error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   EncoderSettings settings;
@@ -420,7 +433,7 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
                         });
     const auto joining = std::chrono::steady_clock::now();
     const std::string list = PiecesList(partial, pieces, o.fps);
-    if (ok) ok = WriteFileAtomically(listPath, std::vector<uint8_t>(list.begin(), list.end()), &error);
+    if (ok) ok = WriteOutputFile(listPath, std::vector<uint8_t>(list.begin(), list.end()), &error);
     if (ok) {
       EncoderSettings join = settings;
       join.piecesListPath = listPath;
@@ -442,18 +455,15 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
     const FrameProgress update = [&](int64_t done, int64_t total, const FrameTimes& t) { progress.Update(done, total, t); };
     ok = RenderWindowToEncoder(o, source, run, window, settings, update, &times, &error);
   }
-  if (ok && std::rename(partial.c_str(), o.out.c_str()) != 0) {
-    error = o.out + ": cannot write (" + std::strerror(errno) + ")";
-    ok = false;
-  }
+  if (ok) ok = out.Commit(&error);
   removeTemporaries();
   if (!ok) {
     progress.EndLine();
-    if (!error.empty()) std::fprintf(stderr, "video: %s\n", error.c_str());
+    if (!error.empty()) std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
     return 1;
   }
   progress.Finish(times, Describe(o, window, pieces.size()) + " -> " + o.out, "encoding");
-  std::printf("%s\n", o.out.c_str());
+  if (o.out != "-") std::printf("%s\n", o.out.c_str());  // standard output carries the video itself
   return 0;
 }
 
@@ -463,7 +473,7 @@ int RunVideo(int argc, char** argv) {
 
   if (o.framesDir.empty()) {
     if (FindProgram("ffmpeg").empty()) {
-      std::fprintf(stderr, "video: the encoder ffmpeg is not installed (not on PATH); install it or use --frames-dir\n");
+      std::fprintf(stderr, "vantoris-tool video: the encoder ffmpeg is not installed (not on PATH); install it or use --frames-dir\n");
       return 1;
     }
     if (!CheckOutputPath(o.out)) return 1;
@@ -471,7 +481,7 @@ int RunVideo(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(o.framesDir, ec);
     if (!std::filesystem::is_directory(o.framesDir, ec) || access(o.framesDir.c_str(), W_OK | X_OK) != 0) {
-      std::fprintf(stderr, "video: %s: cannot create or write the output folder\n", o.framesDir.c_str());
+      std::fprintf(stderr, "vantoris-tool video: %s: cannot create or write the output folder\n", o.framesDir.c_str());
       return 1;
     }
   }
@@ -486,19 +496,19 @@ int RunVideo(int argc, char** argv) {
   ShowRun run;
   const FramePlacement placement = o.smooth ? FramePlacement::kSmooth : FramePlacement::kBlockClock;
   if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error, placement)) {
-    std::fprintf(stderr, "video: %s: %s\n", moduleName.c_str(), error.c_str());
+    std::fprintf(stderr, "vantoris-tool video: %s: %s\n", moduleName.c_str(), error.c_str());
     return 1;
   }
   const int64_t endMs = o.toMs < 0 ? run.durationMs() : o.toMs;
   if (o.fromMs >= run.durationMs() || endMs > run.durationMs()) {
-    std::fprintf(stderr, "video: the window %lld to %lld ms is outside the show (0 to %lld ms of real time)\n",
+    std::fprintf(stderr, "vantoris-tool video: the window %lld to %lld ms is outside the show (0 to %lld ms of real time)\n",
                  static_cast<long long>(o.fromMs), static_cast<long long>(endMs),
                  static_cast<long long>(run.durationMs()));
     return 1;
   }
   const FrameWindow window = FramesBetween(o.fromMs, endMs, o.fps, run.frames());
   if (window.count() <= 0) {
-    std::fprintf(stderr, "video: the window %lld to %lld ms holds no frame at %d fps\n",
+    std::fprintf(stderr, "vantoris-tool video: the window %lld to %lld ms holds no frame at %d fps\n",
                  static_cast<long long>(o.fromMs), static_cast<long long>(endMs), o.fps);
     return 1;
   }
@@ -514,7 +524,8 @@ int RunVideo(int argc, char** argv) {
 }
 
 const CommandRegistration registration(
-    {"video", "render the whole show with its music to an MP4 video (or PNG frames and a WAV)", RunVideo});
+    {"video", "render the whole show with its music to an MP4 video (or PNG frames and a WAV)", RunVideo,
+     kUsage + std::strlen("usage: ")});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "data/embedded.h"
-#include "module_file.h"
 #include "music/offline_render.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
 #include "tool_commands.h"
 #include "video/show_run.h"
 #include "video/wav_file.h"
@@ -19,7 +20,7 @@ namespace vantoris::tool {
 namespace {
 
 constexpr int64_t kMaxSeconds = 600;             // longest render of a file's order list
-constexpr const char* kUsage = "usage: vantoris-tool wav [MODULE.xm] [--seconds N] [--rate HZ] --out FILE.wav";
+constexpr const char* kName = "wav";
 
 bool ParseNumber(const char* text, double low, double high, double* value) {
   char* end = nullptr;
@@ -29,10 +30,7 @@ bool ParseNumber(const char* text, double low, double high, double* value) {
   return true;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "vantoris-tool wav: %s\n", message.c_str());
-  return 1;
-}
+int Fail(const std::string& message) { return tool::Fail(kName, message); }
 
 int RunWav(int argc, char** argv) {
   std::string modulePath, outPath;
@@ -43,25 +41,25 @@ int RunWav(int argc, char** argv) {
     if (arg == "--out" && hasValue) {
       outPath = argv[++i];
     } else if (arg == "--seconds" && hasValue) {
-      if (!ParseNumber(argv[++i], 0, 3600, &seconds)) return Fail("--seconds wants a number from 0 to 3600");
+      if (!ParseNumber(argv[++i], 0, 3600, &seconds)) return UsageError(kName, "--seconds wants a number from 0 to 3600");
     } else if (arg == "--rate" && hasValue) {
       if (!ParseNumber(argv[++i], 8000, 192000, &rate) || rate != static_cast<int>(rate))
-        return Fail("--rate wants a whole number of Hz from 8000 to 192000");
+        return UsageError(kName, "--rate wants a whole number of Hz from 8000 to 192000");
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Fail("unknown option '" + arg + "' (" + kUsage + ")");
+      return UsageError(kName, "unknown or incomplete option '" + arg + "'");
     } else if (modulePath.empty()) {
       modulePath = arg;
     } else {
-      return Fail(std::string("more than one module given (") + kUsage + ")");
+      return UsageError(kName, "more than one module given");
     }
   }
-  if (outPath.empty()) return Fail(std::string("--out FILE.wav is required (") + kUsage + ")");
+  if (outPath.empty()) return UsageError(kName, "--out FILE.wav is required (- for standard output)");
 
   std::vector<uint8_t> module;
   std::string error;
   if (modulePath.empty()) {
     module.assign(musicModule.data, musicModule.data + musicModule.size);
-  } else if (!ReadWholeFile(modulePath, &module, &error)) {
+  } else if (!ReadInputFile(modulePath, kModuleInput, &module, &error)) {
     return Fail(error);
   }
   const std::string name = modulePath.empty() ? std::string("embedded module") : modulePath;
@@ -86,9 +84,14 @@ int RunWav(int argc, char** argv) {
   const int sampleRate = static_cast<int>(rate);
   const int64_t maxFrames = kMaxSeconds * sampleRate;
   const int64_t wanted = seconds >= 0 ? static_cast<int64_t>(seconds * sampleRate) : maxFrames;
-  AtomicFileWriter out;
+  OutputFile out;
   if (!out.Open(outPath, &error)) return Fail(error);
-  out.Write(WavHeader(sampleRate, 0).data(), 44);  // sizes filled in at the end
+  // A file gets its header's sizes at the end; a pipe or device cannot be rewound, so it gets them
+  // first: known when --seconds is given, else the sound is gathered before it is written.
+  const bool sizesFirst = !out.seekable();
+  const bool gather = sizesFirst && seconds < 0;
+  if (!gather) out.Write(WavHeader(sampleRate, sizesFirst ? static_cast<uint32_t>(wanted * 4) : 0).data(), 44);
+  std::vector<uint8_t> gathered;
 
   // Rendered a block at a time; a file's default length is found while rendering: one pass of its
   // order list.
@@ -103,7 +106,7 @@ int RunWav(int argc, char** argv) {
       if (wrap >= 0) n = std::min<int64_t>(n, wrap - renderer.framesHeard());
     }
     renderer.Render(piece.data(), n);
-    const void* data = piece.data();
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(piece.data());
     if constexpr (std::endian::native != std::endian::little) {  // WAV is little-endian
       for (int64_t i = 0; i < n * 2; ++i) {
         auto v = static_cast<uint16_t>(piece[static_cast<size_t>(i)]);
@@ -112,15 +115,26 @@ int RunWav(int argc, char** argv) {
       }
       data = bytes.data();
     }
-    if (!out.Write(data, static_cast<size_t>(n) * 4)) break;
+    const size_t size = static_cast<size_t>(n) * 4;
+    if (gather) {
+      gathered.insert(gathered.end(), data, data + size);
+    } else if (!out.Write(data, size)) {
+      break;
+    }
   }
-  uint32_t dataBytes = static_cast<uint32_t>(renderer.framesHeard() * 4);
-  out.WriteAt(0, WavHeader(sampleRate, dataBytes).data(), 44);
+  const uint32_t dataBytes = static_cast<uint32_t>(renderer.framesHeard() * 4);
+  if (gather) {
+    out.Write(WavHeader(sampleRate, dataBytes).data(), 44);
+    out.Write(gathered.data(), gathered.size());
+  } else if (!sizesFirst) {
+    out.WriteAt(0, WavHeader(sampleRate, dataBytes).data(), 44);
+  }
   if (!out.Commit(&error)) return Fail(error);
   return 0;
 }
 
-CommandRegistration registration({"wav", "render a module (the show's by default) to a WAV file", RunWav});
+CommandRegistration registration({kName, "render a module (the show's by default) to a WAV file", RunWav,
+                                   "vantoris-tool wav [MODULE.xm] [--seconds N] [--rate HZ] --out FILE.wav|-"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "module_file.h"
 #include "music/music.h"
 #include "music/pattern_text.h"
+#include "platform/input_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -26,24 +26,20 @@ void PrintEnvelope(const char* name, uint8_t type, uint8_t count, const Envelope
   std::printf("\n");
 }
 
+constexpr const char* kName = "xm-info";
+
 int RunXmInfo(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vantoris-tool xm-info FILE.xm\n");
-    return 2;
-  }
+  if (argc != 2) return UsageError(kName, "one module is required");
+  if (argv[1][0] == '-') return UsageError(kName, std::string("unknown option '") + argv[1] + "'");
   std::string path = argv[1], error;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, &bytes, &error)) {
-    std::fprintf(stderr, "vantoris-tool xm-info: %s\n", error.c_str());
-    return 1;
-  }
+  if (!ReadInputFile(path, kModuleInput, &bytes, &error)) return Fail(kName, error);
   MusicEngine engine;
   SongMemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
   SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
   Song* song = LoadSong(engine);
   if (!song) {
-    std::fprintf(stderr, "vantoris-tool xm-info: %s: %s\n", path.c_str(), engine.lastError.c_str());
-    return 1;
+    return Fail(kName, path + ": " + engine.lastError);
   }
   if (!engine.loadWarning.empty())
     std::fprintf(stderr, "vantoris-tool xm-info: %s: warning: %s\n", path.c_str(), engine.loadWarning.c_str());
@@ -88,7 +84,8 @@ int RunXmInfo(int argc, char** argv) {
   return 0;
 }
 
-CommandRegistration registration({"xm-info", "show an XM module's header, instruments and patterns", RunXmInfo});
+CommandRegistration registration({kName, "show an XM module's header, instruments and patterns", RunXmInfo,
+                                   "vantoris-tool xm-info FILE.xm"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -31,7 +31,7 @@ file(GLOB CONTENT_INPUTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/data/*)
 
 if(VANTORIS_MODULE MATCHES "\\.score$")
   add_custom_command(OUTPUT ${EMBED_DIR}/music.xm
-    COMMAND vantoris-bootstrap compose ${VANTORIS_MODULE} -o ${EMBED_DIR}/music.xm
+    COMMAND ${VANTORIS_RUN_ENV} $<TARGET_FILE:vantoris-bootstrap> compose ${VANTORIS_MODULE} -o ${EMBED_DIR}/music.xm
     DEPENDS vantoris-bootstrap ${VANTORIS_MODULE} ${CONTENT_INPUTS}
     COMMENT "Composing ${VANTORIS_MODULE}")
 else()
@@ -42,7 +42,7 @@ endif()
 
 if(VANTORIS_PRODUCTION MATCHES "\\.ya?ml$")
   add_custom_command(OUTPUT ${EMBED_DIR}/show.bin
-    COMMAND vantoris-bootstrap compile ${VANTORIS_PRODUCTION} --module ${EMBED_DIR}/music.xm -o ${EMBED_DIR}/show.bin
+    COMMAND ${VANTORIS_RUN_ENV} $<TARGET_FILE:vantoris-bootstrap> compile ${VANTORIS_PRODUCTION} --module ${EMBED_DIR}/music.xm -o ${EMBED_DIR}/show.bin
     DEPENDS vantoris-bootstrap ${VANTORIS_PRODUCTION} ${EMBED_DIR}/music.xm ${CONTENT_INPUTS}
     COMMENT "Compiling ${VANTORIS_PRODUCTION}")
 else()

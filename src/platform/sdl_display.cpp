@@ -1,5 +1,7 @@
 #include "platform/sdl_display.h"
 
+#include "platform/leak_check.h"
+
 #include <SDL.h>
 #include <GL/gl.h>
 
@@ -124,6 +126,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
         SDL_DestroyWindow(window);
         continue;
       }
+      KeepLoadedLibraries();  // the GL driver's leaks stay attributable (leak-checked builds only)
       display->window_ = window;
       display->context_ = context;
       display->switchedMode_ = kinds[k] == WindowKind::kFullScreenMode;

@@ -209,9 +209,11 @@ void BlitGlyph(const FT_Bitmap& bitmap, int left, int top, uint8_t* image) {
 
 }  // namespace
 
-void RasterizeText(const TextFont& font, int x, int y, const char* text, size_t length,
-                   uint8_t* coverage) {
-  std::memset(coverage, 0, kTextImageSize * kTextImageSize);
+namespace {
+
+// Lays the text out and renders each glyph, handing its bitmap and top-left pixel to `place`.
+template <typename Place>
+void LayOutText(const TextFont& font, int x, int y, const char* text, size_t length, Place place) {
   if (!text || length == 0) return;
 
   FontCache& cache = Fonts();
@@ -248,23 +250,34 @@ void RasterizeText(const TextFont& font, int x, int y, const char* text, size_t 
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0) {
       int penPixel = static_cast<int>((pen + 32) >> 6);
-      BlitGlyph(slot->bitmap, penPixel + slot->bitmap_left, baseline - slot->bitmap_top, coverage);
+      place(slot->bitmap, penPixel + slot->bitmap_left, baseline - slot->bitmap_top);
     }
     pen += advance;
   }
 }
 
-}  // namespace vantoris
+}  // namespace
 
-// fontconfig loses a few bytes of its own while parsing its configuration files; keep leak
-// checking of sanitised builds quiet about them (they are not ours to free).
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTORIS_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTORIS_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef VANTORIS_LEAK_CHECKED
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
+void RasterizeText(const TextFont& font, int x, int y, const char* text, size_t length,
+                   uint8_t* coverage) {
+  std::memset(coverage, 0, kTextImageSize * kTextImageSize);
+  LayOutText(font, x, y, text, length,
+             [&](const FT_Bitmap& bitmap, int left, int top) { BlitGlyph(bitmap, left, top, coverage); });
+}
+
+TextBounds MeasureText(const TextFont& font, int x, int y, const char* text, size_t length) {
+  TextBounds bounds;
+  LayOutText(font, x, y, text, length, [&](const FT_Bitmap& bitmap, int left, int top) {
+    if (bitmap.width == 0 || bitmap.rows == 0) return;
+    const int right = left + static_cast<int>(bitmap.width), bottom = top + static_cast<int>(bitmap.rows);
+    if (bounds.empty()) {
+      bounds = {left, top, right, bottom};
+    } else {
+      bounds = {std::min(bounds.left, left), std::min(bounds.top, top), std::max(bounds.right, right),
+                std::max(bounds.bottom, bottom)};
+    }
+  });
+  return bounds;
+}
+
+}  // namespace vantoris

@@ -34,4 +34,12 @@ struct TextFont {
 void RasterizeText(const TextFont& font, int x, int y, const char* text, size_t length,
                    uint8_t* coverage);
 
+// The pixels the text would cover, unclipped: left/top inclusive, right/bottom exclusive; empty
+// when nothing is drawn. Lets a checker say that text runs off the image.
+struct TextBounds {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+};
+TextBounds MeasureText(const TextFont& font, int x, int y, const char* text, size_t length);
+
 }  // namespace vantoris

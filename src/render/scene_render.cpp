@@ -35,7 +35,10 @@ void VisitChildren(Scene& scene, int parentId, SceneObject* parent, int depth) {
     Matrix4 base;
     SetIdentity(base);
     if (parent) {
+      // A singular matrix inverts to zeros in its first twelve entries only; the scratch starts as
+      // the identity so that its last row is defined too.
       Matrix4 parentInverse;
+      SetIdentity(parentInverse);
       InvertMatrix(parent->localMatrix, parentInverse);
       MultiplyMatrix(local, parentInverse, local);
       MultiplyMatrix(parentInverse, local, local);
@@ -52,6 +55,7 @@ void VisitChildren(Scene& scene, int parentId, SceneObject* parent, int depth) {
       // Carry the parent's animation into the child's, expressed in the child's rest frame, so
       // that grandchildren inherit the whole chain.
       Matrix4 savedInverse, chain;
+      SetIdentity(savedInverse);
       InvertMatrix(q.savedMatrix, savedInverse);
       MultiplyMatrix(parent->animMatrix, q.savedMatrix, chain);
       MultiplyMatrix(chain, q.animMatrix, chain);

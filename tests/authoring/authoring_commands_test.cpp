@@ -78,6 +78,17 @@ TEST_F(AuthoringCommands, StrictRefusesWarnings) {
   EXPECT_TRUE(ReadFile(dir_ + "/out.bin").empty());
 }
 
+// The show's own source uses musical positions; without --module the tool times them by the
+// music it carries, says so once, and gives the embedded blob.
+TEST_F(AuthoringCommands, CompileWithoutModuleUsesTheShowsMusic) {
+  CommandRun run = Execute(test::ToolPath() + " compile " + test::SourceDir() + "/src/data/show.yaml -o " + dir_ +
+                           "/show.bin");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output, "vantoris-tool compile: no --module given: musical positions are timed by the show's own music\n");
+  const std::string blob(reinterpret_cast<const char*>(productionData.data), productionData.size);
+  EXPECT_TRUE(ReadFile(dir_ + "/show.bin") == blob);
+}
+
 TEST_F(AuthoringCommands, CheckAndDumpNameTheByteOffsetOfATruncatedBlob) {
   std::string blob(reinterpret_cast<const char*>(productionData.data), productionData.size);
   blob.resize(blob.size() / 2);

@@ -32,6 +32,10 @@ TEST_P(SourceErrors, NamesThePlaceAndTheFault) {
 const ErrorCase kCases[] = {
     {"YamlSyntax", "pages: [\n  {id: 1\n", "3:1: end of map flow not found"},
     {"UnknownTopKey", "realSize: 2\nscene: []\n", "2:1: unknown key 'scene' in the production"},
+    {"DuplicateTopKey", "realSize: 2\nrealSize: 3\n",
+     "2:1: duplicate key 'realSize' in the production (first at line 1); only one value can hold"},
+    {"DuplicateObjectKey", "scenes:\n  - objects:\n      - {type: cube, type: sphere}\n",
+     "3:22: duplicate key 'type' in an object (first at line 3); only one value can hold"},
     {"RealSizeRange", "realSize: 5\n", "1:11: realSize 5 is outside 1 to 4"},
     {"UnknownObjectKey", "scenes:\n  - objects:\n      - {type: cube, colour: [1, 2, 3]}\n",
      "3:22: unknown key 'colour' in an object"},
@@ -103,6 +107,20 @@ TEST(SourceErrorsAll, CheckerWarningsPointAtTheirRecord) {
   EXPECT_EQ(out.diagnostics[0].message,
             "scene[0] (id 0), object[1] (id 1): names texture 9, which does not exist; its faces stay untextured");
   EXPECT_FALSE(out.blob.empty());
+}
+
+// Text wider than its 256-pixel layer compiles, with a warning at its operation.
+TEST(SourceErrorsAll, TextPastItsPageIsAWarningAtItsLine) {
+  CompiledProduction out;
+  ASSERT_TRUE(CompileProductionSource(
+      "pages:\n  - ops:\n      - clear: {layer: 0}\n"
+      "      - text: {layer: 0, font: Impact, height: 52, x: 22, y: 96, text: \"vANTORIS vANTORIS\"}\n",
+      {}, out));
+  ASSERT_EQ(out.diagnostics.size(), 1u);
+  EXPECT_EQ(out.diagnostics[0].severity, SourceDiagnostic::kWarning);
+  EXPECT_EQ(out.diagnostics[0].line, 4);
+  EXPECT_NE(out.diagnostics[0].message.find("its text runs off the 256-pixel page layer"), std::string::npos)
+      << out.diagnostics[0].message;
 }
 
 }  // namespace

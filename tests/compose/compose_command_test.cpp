@@ -92,8 +92,11 @@ TEST_F(ComposeCommandTest, FaultyScoreReportsItsPositionAndKeepsTheOldFile) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.output, dir_ + "/bad.score:13:30: bad volume '3X': expected a hex digit\n");
   EXPECT_EQ(ReadFile(dir_ + "/kept.xm"), "previous");
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
-    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  // Nothing else is left beside it: no temporary under any name.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "good.score" || name == "bad.score" || name == "kept.xm") << entry.path();
+  }
 }
 
 TEST_F(ComposeCommandTest, UsageErrors) {
@@ -104,7 +107,7 @@ TEST_F(ComposeCommandTest, UsageErrors) {
   }
   CommandResult missing = RunCommand(test::ToolPath() + " compose " + dir_ + "/none.score -o " + dir_ + "/none.xm");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.output, dir_ + "/none.score: cannot open the score\n");
+  EXPECT_EQ(missing.output, "vantoris-tool compose: " + dir_ + "/none.score: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/none.xm"));
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "music/xm_writer.h"
 #include "support/test_paths.h"
 
 namespace vantoris {
@@ -92,13 +93,17 @@ TEST(ScoreReaderTest, ReportsFaultsWithLineAndColumn) {
       {2, "channels 40", "t.score:2:10: channels must be a whole number 1..32, not '40'"},
       {2, nullptr, "t.score:11:1: 'channels' must be set before the first pattern"},
       {3, "sped 5", "t.score:3:1: unknown keyword 'sped' in the header"},
+      // Binary input is named, not echoed: control and high bytes are escaped, long words cut.
+      {3, "s\x01\x1b[2J\xff 5", "t.score:3:1: unknown keyword 's\\x01\\x1B[2J\\xFF' in the header"},
+      {3, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa 5",
+       "t.score:3:1: unknown keyword 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa...' in the header"},
       {4, "tempo 126 127", "t.score:4:11: too many values; usage: tempo 32..255"},
       {5, "instrument 1 \"a\"", "t.score:5:12: an instrument number is two hex digits 01..80 as in the pattern cells, not '1'"},
       {6, "  volume-envelope 0:64 10:32 5:0", "t.score:6:30: envelope point '5:0' does not come after tick 10"},
       {6, "  volume-envelope 0:64 10:65", "t.score:6:27: an envelope value must be a whole number 0..64, not '65'"},
       {7, "  volume-sustain 5", "t.score:7:18: volume sustain point 5 is not one of the envelope's 3 points (counted from 0)"},
       {9, "    osc sawtooth", "t.score:9:9: oscillators are sine, square, saw, triangle and noise, not 'sawtooth'"},
-      {9, "    wav \"missing.wav\"", "t.score:9:9: cannot read 'missing.wav': cannot open the file"},
+      {9, "    wav \"missing.wav\"", "t.score:9:9: cannot read 'missing.wav': No such file or directory"},
       {9, "    gain 2", "t.score:9:5: unknown keyword 'gain' in a sample"},
       {10, "    length", "t.score:10:5: missing value; usage: length MS"},
       {11, "    loop forward 0 9000", "t.score:11:10: the loop 0..9000 does not lie inside the sample's 1673 frames"},
@@ -210,6 +215,24 @@ TEST(ScoreReaderTest, ForwardLoopOverAToneIsSeamless) {
   EXPECT_NEAR(s.loopLength, 3345, 40);  // about 200 ms
   int jump = std::abs(s.data[s.loopStart + s.loopLength] - s.data[s.loopStart]);
   EXPECT_LT(jump, 200) << "values " << s.data[s.loopStart] << " and " << s.data[s.loopStart + s.loopLength];
+}
+
+// A forward loop over the whole of a steady tone is rounded to whole cycles and must still fit in
+// the sample, whatever the length and pitch; the module is then one the writer stores.
+TEST(ScoreReaderTest, WholeSampleForwardLoopFitsAtEveryLength) {
+  for (const char* frequency : {"261.63", "440", "1000", "55", "7919.5"}) {
+    for (int lengthMs = 1; lengthMs <= 120; ++lengthMs) {
+      std::string text = ScoreWith(10, ("    length " + std::to_string(lengthMs) + "\n    frequency " + frequency).c_str());
+      XmModule m;
+      ScoreError error;
+      ASSERT_TRUE(ReadScore(text, "t.score", "", m, error)) << frequency << " Hz, " << lengthMs << " ms: " << error.Text();
+      const XmSample& s = m.instruments[0].samples[0];
+      ASSERT_LE(uint64_t{s.loopStart} + s.loopLength, s.data.size()) << frequency << " Hz, " << lengthMs << " ms";
+      std::vector<uint8_t> bytes;
+      std::string why;
+      ASSERT_TRUE(WriteXm(m, bytes, why)) << frequency << " Hz, " << lengthMs << " ms: " << why;
+    }
+  }
 }
 
 }  // namespace

@@ -73,21 +73,32 @@ TEST(ProductionCheckTest, EachBadRecordGivesOneClearErrorAtItsOffset) {
        [](const ProductionRecords& p) { return p.scenes[0].lights[8].offset; }},
       {"scene id", [](ProductionRecords& p) { p.scenes[1].id = 50; }, "scene[1] (id 50): scene id 50 is not below 50",
        [](const ProductionRecords& p) { return p.scenes[1].offset; }},
-      {"two roots with one id",
-       [](ProductionRecords& p) {
-         // A second root with the cube's id makes the walk reach the cube's child twice.
-         p.scenes[0].objects[5].id = 1;
-         p.scenes[0].animSets = {test::AnimSetFor(p.scenes[0], 0, p.realSize)};
-       },
-       "object[2] (id 3): the transform hierarchy reaches this object twice",
-       [](const ProductionRecords& p) { return p.scenes[0].objects[2].offset; }},
       {"an object that is its own parent",
        [](ProductionRecords& p) {
          p.scenes[1].objects = {Object(kTypeCube, 5), Object(kTypeCube, 5, 0, 5)};
          p.scenes[1].animSets.clear();
        },
-       "scene[1] (id 1), object[1] (id 5): the transform hierarchy reaches this object twice",
+       "scene[1] (id 1), object[1] (id 5): the transform hierarchy runs in a cycle through parent id 5",
        [](const ProductionRecords& p) { return p.scenes[1].objects[1].offset; }},
+      {"a cycle of two ids below a root",
+       [](ProductionRecords& p) {
+         p.scenes[1].objects = {Object(kTypeCube, 5), Object(kTypeCube, 6, 0, 5), Object(kTypeCube, 5, 0, 6)};
+         p.scenes[1].animSets.clear();
+       },
+       "scene[1] (id 1), object[2] (id 5): the transform hierarchy runs in a cycle through parent id 6",
+       [](const ProductionRecords& p) { return p.scenes[1].objects[2].offset; }},
+      {"duplicate ids that multiply the walk",
+       [](ProductionRecords& p) {
+         // Two roots with id 0, two children of 0 with id 1, ...: 2^18 visits of the last pair.
+         p.scenes[1].objects.clear();
+         for (int level = 0; level < 18; ++level)
+           for (int twin = 0; twin < 2; ++twin)
+             p.scenes[1].objects.push_back(Object(kTypeCube, static_cast<int16_t>(level), 0,
+                                                  static_cast<int16_t>(level - 1)));
+         p.scenes[1].animSets.clear();
+       },
+       "scene[1] (id 1): duplicate ids make the transform hierarchy walk visit more than 65536 objects a frame",
+       [](const ProductionRecords& p) { return p.scenes[1].offset; }},
       {"camera key time backwards", [](ProductionRecords& p) { p.scenes[0].cameraPaths[0].keys[2].time = 400; },
        "camera path[0] (id 0), key[2]: key time 400 goes back before the previous key's time 500",
        [](const ProductionRecords& p) { return p.scenes[0].cameraPaths[0].keys[2].offset; }},
@@ -162,7 +173,9 @@ TEST(ProductionCheckTest, FramingFaultsNameThePlace) {
     SCOPED_TRACE(c.name);
     std::vector<ProductionDiagnostic> diagnostics;
     EXPECT_FALSE(CheckProduction(c.bytes.data(), c.bytes.size(), diagnostics));
-    ASSERT_EQ(diagnostics.size(), 1u);
+    std::string all;
+    for (const ProductionDiagnostic& d : diagnostics) all += d.ToString() + "\n";
+    ASSERT_EQ(diagnostics.size(), 1u) << all;
     EXPECT_NE(diagnostics[0].message.find(c.message), std::string::npos) << diagnostics[0].ToString();
     EXPECT_EQ(diagnostics[0].offset, c.offset) << diagnostics[0].ToString();
   }
@@ -174,7 +187,9 @@ TEST(ProductionCheckTest, EveryTruncationIsRefusedWithoutACrash) {
     std::vector<uint8_t> bytes(good.begin(), good.begin() + size);
     std::vector<ProductionDiagnostic> diagnostics;
     ASSERT_FALSE(CheckProduction(bytes.data(), bytes.size(), diagnostics)) << size;
-    ASSERT_EQ(diagnostics.size(), 1u);
+    std::string all;
+    for (const ProductionDiagnostic& d : diagnostics) all += d.ToString() + "\n";
+    ASSERT_EQ(diagnostics.size(), 1u) << all;
     EXPECT_LE(diagnostics[0].offset, size);
   }
 }
@@ -211,6 +226,26 @@ TEST(ProductionCheckTest, SkippedOrHarmlessReferencesAreWarnings) {
        "light[7]: the eighth light fills slot 7, which never takes effect"},
       {"orphan", [](ProductionRecords& p) { p.scenes[0].objects[3].parentId = 1234; },
        "object[3] (id 4): its parent chain (parent id 1234) does not reach a root"},
+      {"two roots with one id",
+       [](ProductionRecords& p) {
+         // A second root with the cube's id makes the walk reach the cube's child twice; the walk
+         // still ends, so the show draws it.
+         p.scenes[0].objects.push_back(Object(kTypeCube, 1));
+         p.scenes[0].animSets = {test::AnimSetFor(p.scenes[0], 0, p.realSize)};
+       },
+       "object[2] (id 3): duplicate ids make the transform hierarchy reach this object 2 times through parent id 1"},
+      {"timeline end before start",
+       [](ProductionRecords& p) {
+         p.timeline[0].start = 300;
+         p.timeline[0].end = 200;
+       },
+       "timeline entry[0] (kind 1): its end (2000 ms) is before its start (3000 ms); it never draws"},
+      {"text past the page's right edge",
+       [](ProductionRecords& p) { p.pages[0].ops[2] = Op({kOpText, 0, 0, 40, 200, 10, 0, 0, 2}, "far too wide"); },
+       "texture page[0] (id 0), operation[2]: its text runs off the 256-pixel page layer"},
+      {"text past the page's bottom edge",
+       [](ProductionRecords& p) { p.pages[0].ops[2] = Op({kOpText, 0, 0, 60, 0, 230, 0, 0, 2}, "low"); },
+       "operation[2]: its text runs off the 256-pixel page layer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,7 +254,9 @@ TEST(ProductionCheckTest, SkippedOrHarmlessReferencesAreWarnings) {
     std::vector<uint8_t> bytes = Blob(p);
     std::vector<ProductionDiagnostic> diagnostics;
     EXPECT_TRUE(CheckProduction(bytes.data(), bytes.size(), diagnostics));
-    ASSERT_EQ(diagnostics.size(), 1u);
+    std::string all;
+    for (const ProductionDiagnostic& d : diagnostics) all += d.ToString() + "\n";
+    ASSERT_EQ(diagnostics.size(), 1u) << all;
     EXPECT_EQ(diagnostics[0].severity, ProductionDiagnostic::kWarning);
     EXPECT_NE(diagnostics[0].message.find(c.message), std::string::npos) << diagnostics[0].ToString();
   }

@@ -61,7 +61,9 @@ TEST(FramesCommandTest, BadInvocationsGiveOneLineAndWriteNothing) {
       {"--at 0 --size 640x481 --out " + out, 2, "640x481"},
       {"--at 0 --frobnicate --out " + out, 2, "--frobnicate"},
       {"--at 0 --out", 2, "--out needs a value"},
-      {"--at 0 --production " + dir + "/absent.bin --out " + out, 1, "absent.bin: cannot read"},
+      {"--at 0 --size 0x0 --out " + out, 2, "even sides from 2 to 4096"},
+      {"--at 0 --production " + dir + "/absent.bin --out " + out, 1, "absent.bin: No such file or directory"},
+      {"--at 0 --production " + dir + " --out " + out, 1, "vantoris-tool frames: " + dir + ": is a folder, not a file"},
       {"--at 0 --production " + dir + "/junk.bin --out " + out, 1, "junk.bin: error:"},
   };
   for (const Case& c : cases) {

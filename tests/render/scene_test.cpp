@@ -129,6 +129,40 @@ TEST(SceneAnimationTest, DuplicateIdsThatLoopTheHierarchyDoNotHang) {
   SUCCEED();
 }
 
+// Leaves `value` in the stack memory that the next call's locals will occupy.
+[[gnu::noinline]] void FillStack(float value) {
+  volatile float junk[4096];
+  for (volatile float& f : junk) f = value;
+}
+
+// A parent whose rest matrix cannot be inverted (scale 0) still gives its child one defined
+// placement, whatever the stack held before.
+TEST(SceneAnimationTest, ASingularParentGivesItsChildADefinedPlacement) {
+  World world;
+  Scene& scene = world.AddScene(0);
+  SceneObject& parent = world.AddObject(scene, 1, -1);
+  SceneObject& child = world.AddObject(scene, 2, 1);
+  Matrix4 placement;
+  MakeTranslation(5, 0, 0, placement);
+  for (int k : {0, 5, 10}) placement.m[k] = 0.0f;  // flattened to a point
+  SetObjectMatrix(parent, placement);
+  MakeTranslation(6, 0, 0, placement);
+  SetObjectMatrix(child, placement);
+  float first[16];
+  for (float poison : {std::nanf(""), 1e30f}) {
+    const Matrix4 parentRest = parent.localMatrix, childRest = child.localMatrix;
+    FillStack(poison);
+    UpdateHierarchy(scene, -1, nullptr);
+    for (int k = 0; k < 16; ++k) {
+      EXPECT_TRUE(std::isfinite(child.drawMatrix[k])) << "entry " << k << " after a stack of " << poison;
+      if (poison != poison) first[k] = child.drawMatrix[k];
+      else EXPECT_EQ(child.drawMatrix[k], first[k]) << "entry " << k;
+    }
+    parent.localMatrix = parentRest;
+    child.localMatrix = childRest;
+  }
+}
+
 class SceneGlTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -5,8 +5,8 @@
 #include "authoring/production_compiler.h"
 #include "data/embedded.h"
 #include "loader/production_check.h"
-#include "module_file.h"
 #include "music/score_reader.h"
+#include "platform/input_file.h"
 #include "shell/show_clock.h"
 
 namespace vantoris::preview {
@@ -42,7 +42,7 @@ bool BuildSong(const PreviewInputs& inputs, PreviewSong& song, std::vector<std::
     }
   } else {
     filesRead.push_back(inputs.music);
-    if (!tool::ReadWholeFile(inputs.music, bytes.get(), &message)) return false;
+    if (!ReadInputFile(inputs.music, kModuleInput, bytes.get(), &message)) return false;
   }
   std::string why;
   const std::string name = inputs.music.empty() ? "the embedded module" : inputs.music;
@@ -61,7 +61,8 @@ bool BuildProductionBlob(const PreviewInputs& inputs, const MusicClock& clock, P
   }
   build.filesRead.push_back(inputs.show);
   std::vector<uint8_t> bytes;
-  if (!tool::ReadWholeFile(inputs.show, &bytes, &build.firstMessage)) return false;
+  if (!ReadInputFile(inputs.show, inputs.ShowIsSource() ? kSourceInput : kProductionInput, &bytes, &build.firstMessage))
+    return false;
   if (inputs.ShowIsSource()) {
     CompileOptions options;
     options.music = &clock;

@@ -124,6 +124,7 @@ class Compiler {
   }
 
   const SourceMarks& marks() const { return marks_; }
+  bool usesMusic() const { return usesMusic_; }
 
  private:
   // ----- conversions -----
@@ -259,6 +260,7 @@ class Compiler {
     }
     MusicPosition position;
     if (ParseMusicPosition(n.Scalar(), position)) {
+      usesMusic_ = true;
       if (!options_.music) {
         r_.Error(n, std::string(what) + " '" + n.Scalar() + "' is a musical position, which needs a module (--module)");
         return t;
@@ -1247,6 +1249,7 @@ class Compiler {
   NameIndex pages_, textures_, scenes_;
   std::vector<SceneNames> sceneNames_;
   SourceMarks marks_;
+  bool usesMusic_ = false;
 };
 
 // Offsets of the written blob's records mapped to the source positions that made them.
@@ -1310,6 +1313,7 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   }
   Compiler compiler(options, reader);
   bool ok = compiler.Run(root, out.records);
+  out.usesMusicalPositions = compiler.usesMusic();
   if (ok) {
     std::vector<uint8_t> blob;
     ProductionError error;

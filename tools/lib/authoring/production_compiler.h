@@ -23,6 +23,7 @@ struct CompiledProduction {
   ProductionRecords records;
   std::vector<uint8_t> blob;                   // empty when compiling failed
   std::vector<SourceDiagnostic> diagnostics;   // errors and warnings, in source order
+  bool usesMusicalPositions = false;           // some time was written as order:row
 };
 
 // True when the source compiled without errors (warnings may remain).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "loader/data_reader.h"
 #include "loader/production_records.h"
@@ -59,8 +60,14 @@ bool SourceReader::ExpectMap(const YAML::Node& node, const char* what, const cha
     Error(node, std::string(what) + " must be a map of keys and values");
     return false;
   }
+  std::map<std::string, YAML::Mark> seen;
   for (const auto& item : node) {
     const std::string key = item.first.Scalar();
+    // The YAML reader keeps the first of two equal keys and drops the second without a word.
+    auto [first, fresh] = seen.emplace(key, item.first.Mark());
+    if (!fresh)
+      Error(item.first, "duplicate key '" + key + "' in " + what + " (first at line " +
+                            std::to_string(first->second.line + 1) + "); only one value can hold");
     bool known = false;
     for (const char* const* a = allowed; *a; ++a) known |= key == *a;
     if (!known) Error(item.first, "unknown key '" + key + "' in " + what);

@@ -1,12 +1,15 @@
 #include "loader/production_check.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "loader/format_message.h"
 #include "loader/production_format.h"
 #include "loader/scene.h"
+#include "platform/text_rasterizer.h"
 #include "texgen/texture.h"
 #include "texgen/texture_page.h"
 #include "texgen/texture_tables.h"
@@ -79,12 +82,29 @@ class Checker {
               Error(op.offset, where, FormatMessage("text slot %d is beyond slot %d", b[8], kMaxTextSlot));
             else if (b[8] != k && k <= static_cast<size_t>(kMaxTextSlot))
               Warn(op.offset, where, FormatMessage("draws text slot %d, not its own slot %zu", b[8], k));
+            CheckTextFits(page, op, where);
             break;
           default:
             break;
         }
       }
     }
+  }
+
+  // Text is drawn into a 256 x 256 image and clipped there; say so when part of it is lost.
+  void CheckTextFits(const TexturePageRecord& page, const TextureOpRecord& op, const std::string& where) {
+    const uint8_t* b = op.bytes.data();
+    const char* face = FontName(b[2]);
+    if (!face || b[8] >= page.ops.size() || b[8] >= kTextSlots) return;
+    const TextureOpRecord& source = page.ops[b[8]];  // the slot holds the text stored at that position
+    if (source.bytes[0] != kOpText || source.text.empty()) return;
+    const size_t length = std::min<size_t>(strnlen(source.text.c_str(), source.text.size()), kTextSlotBytes - 1);
+    const TextFont font{face, b[3], b[7] ? 700 : 400, b[6] != 0};
+    const TextBounds bounds = MeasureText(font, b[4], b[5], source.text.data(), length);
+    if (bounds.empty() || (bounds.right <= kTextImageSize && bounds.bottom <= kTextImageSize)) return;
+    Warn(op.offset, where,
+         FormatMessage("its text runs off the %d-pixel page layer (it reaches x %d, y %d); the part beyond is cut off",
+                       kTextImageSize, bounds.right, bounds.bottom));
   }
 
   void CheckTextures() {
@@ -185,36 +205,83 @@ class Checker {
   }
 
   // The hierarchy walk starts at the roots (parent id -1) and visits, for each visited object, every
-  // object below type 100 whose parent id equals its id. Duplicate ids can make it reach an object
-  // twice, or forever.
+  // object below type 100 whose parent id equals its id. Seen as a graph of ids (an edge from each
+  // object's parent id to its id), the walk ends exactly when no cycle is reachable from -1; duplicate
+  // ids without a cycle only make it visit some objects more than once, which the show draws (the
+  // last visit's placement wins), so that is a warning unless the visits multiply beyond reason.
   void CheckHierarchy(const SceneRecord& scene, const std::string& sceneWhere) {
-    std::unordered_map<int, std::vector<size_t>> children;
+    std::unordered_map<int, std::vector<size_t>> children;  // parent id -> objects naming it
     for (size_t i = 0; i < scene.objects.size(); ++i)
       if (scene.objects[i].type() < 100) children[scene.objects[i].parentId].push_back(i);
-    std::vector<char> visited(scene.objects.size(), 0);
-    std::vector<int> pending{-1};
-    while (!pending.empty()) {
-      const int parent = pending.back();
-      pending.pop_back();
-      auto it = children.find(parent);
-      if (it == children.end()) continue;
-      for (size_t q : it->second) {
-        const ObjectRecord& o = scene.objects[q];
-        if (visited[q]) {
-          Error(o.offset, sceneWhere + ", " + Named("object", q, o.id),
-                FormatMessage("the transform hierarchy reaches this object twice through its parent id %d (duplicate ids "
-                       "or a parent cycle)",
-                       o.parentId));
-          return;
-        }
-        visited[q] = 1;
-        pending.push_back(o.id);
+    auto objectWhere = [&](size_t q) { return sceneWhere + ", " + Named("object", q, scene.objects[q].id); };
+
+    // Depth-first over ids, without recursion: a grey id is on the current path, a black one done.
+    enum Colour : char { kWhite, kGrey, kBlack };
+    std::unordered_map<int, Colour> colour;
+    std::vector<int> order;  // ids in post-order
+    std::vector<std::pair<int, size_t>> stack{{-1, 0}};
+    colour[-1] = kGrey;
+    while (!stack.empty()) {
+      auto& [id, next] = stack.back();
+      auto it = children.find(id);
+      if (it == children.end() || next >= it->second.size()) {
+        colour[id] = kBlack;
+        order.push_back(id);
+        stack.pop_back();
+        continue;
       }
+      const size_t q = it->second[next++];
+      const int childId = scene.objects[q].id;
+      Colour& c = colour[childId];
+      if (c == kGrey) {
+        Error(scene.objects[q].offset, objectWhere(q),
+              FormatMessage("the transform hierarchy runs in a cycle through parent id %d: its walk never ends",
+                            scene.objects[q].parentId));
+        return;
+      }
+      if (c == kWhite) {
+        c = kGrey;
+        stack.push_back({childId, 0});
+      }
+    }
+
+    // How often the walk expands each id: once for the roots, then the sum over its objects of how
+    // often their parent id is expanded (ids in reverse post-order are in walk order).
+    constexpr uint64_t kMaxVisits = uint64_t{1} << 16;
+    std::unordered_map<int, uint64_t> expansions{{-1, 1}};
+    std::vector<uint64_t> visits(scene.objects.size(), 0);
+    uint64_t total = 0;
+    size_t repeated = 0, firstRepeated = 0;
+    for (size_t k = order.size(); k-- > 0;) {
+      auto it = children.find(order[k]);
+      if (it == children.end()) continue;
+      const uint64_t times = expansions[order[k]];
+      for (size_t q : it->second) {
+        visits[q] = times;
+        total = std::min(total + times, kMaxVisits + 1);
+        uint64_t& e = expansions[scene.objects[q].id];
+        e = std::min(e + times, kMaxVisits + 1);
+        if (times > 1 && repeated++ == 0) firstRepeated = q;
+      }
+    }
+    if (total > kMaxVisits) {
+      Error(scene.offset, sceneWhere,
+            FormatMessage("duplicate ids make the transform hierarchy walk visit more than %llu objects a frame",
+                          static_cast<unsigned long long>(kMaxVisits)));
+      return;
+    }
+    if (repeated > 0) {
+      const ObjectRecord& o = scene.objects[firstRepeated];
+      Warn(o.offset, objectWhere(firstRepeated),
+           FormatMessage("duplicate ids make the transform hierarchy reach this object %llu times through parent id %d "
+                         "(%zu object%s reached more than once); each is drawn where its last visit puts it",
+                         static_cast<unsigned long long>(visits[firstRepeated]), o.parentId, repeated,
+                         repeated == 1 ? "" : "s"));
     }
     for (size_t i = 0; i < scene.objects.size(); ++i) {
       const ObjectRecord& o = scene.objects[i];
-      if (o.type() < 100 && !visited[i])
-        Warn(o.offset, sceneWhere + ", " + Named("object", i, o.id),
+      if (o.type() < 100 && visits[i] == 0)
+        Warn(o.offset, objectWhere(i),
              FormatMessage("its parent chain (parent id %d) does not reach a root; it keeps its rest placement", o.parentId));
     }
   }
@@ -223,6 +290,9 @@ class Checker {
     for (size_t i = 0; i < p_.timeline.size(); ++i) {
       const TimelineRecord& e = p_.timeline[i];
       const std::string where = FormatMessage("timeline entry[%zu] (kind %d)", i, e.kind);
+      if (e.end < e.start && e.kind >= 1 && e.kind <= 6)
+        Warn(e.offset, where,
+             FormatMessage("its end (%d ms) is before its start (%d ms); it never draws", 10 * e.end, 10 * e.start));
       switch (e.kind) {
         case 1:
           if (e.textured && !FindTexture(e.textureId))

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <map>
 #include <optional>
 
 #include "music/pattern_text.h"
 #include "music/score_synth.h"
 #include "music/score_wav.h"
+#include "platform/input_file.h"
 
 namespace vantoris {
 namespace {
@@ -31,7 +31,24 @@ struct ScoreFault {
   std::string message;
 };
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+// A word from the score inside a message: bytes outside printable ASCII are shown as \xNN and a
+// long word is cut, so that binary input never reaches the terminal raw.
+std::string Quote(const std::string& s) {
+  constexpr size_t kMaxShown = 40;
+  std::string out = "'";
+  for (size_t i = 0; i < s.size() && i < kMaxShown; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  if (s.size() > kMaxShown) out += "...";
+  return out + "'";
+}
 
 // The sample being described, kept until its block ends so that every setting is known before
 // it is rendered.
@@ -596,11 +613,15 @@ class ScoreReader {
                              " does not lie inside the sample's " + std::to_string(frames) + " frames"};
       // A forward loop over a steady tone is made a whole number of its cycles, so it repeats
       // without a click; the tone is retuned by the tiny amount this takes.
-      if (s.haveVoice && s.loopType == XmLoopType::Forward && IsPeriodic(s.voice)) {
-        double period = rate / s.voice.frequency;
-        double cycles = std::max(1.0, std::round((last - first) / period));
-        uint32_t length = static_cast<uint32_t>(std::max(1.0, std::round(cycles * period)));
-        if (first + length > frames) first = static_cast<uint32_t>(frames) - std::min<uint32_t>(length, static_cast<uint32_t>(frames));
+      // The cycles are capped at what the whole sample holds, so the rounded loop still fits; a
+      // sample shorter than one cycle keeps its loop as given.
+      const bool steady = s.haveVoice && s.loopType == XmLoopType::Forward && IsPeriodic(s.voice);
+      const double period = steady ? rate / s.voice.frequency : 0;
+      if (steady && period > 0 && static_cast<double>(frames) >= period) {
+        const double fitting = std::floor(static_cast<double>(frames) / period);
+        const double cycles = std::clamp(std::round((last - first) / period), 1.0, fitting);
+        const auto length = static_cast<uint32_t>(std::max(1.0, std::round(cycles * period)));
+        if (first + length > frames) first = static_cast<uint32_t>(frames) - length;
         last = first + length;
         s.voice.frequency = cycles * rate / length;
       }
@@ -677,17 +698,17 @@ bool ReadScore(std::string_view text, const std::string& fileName, const std::st
 
 bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreError& error,
                       std::vector<std::string>* samplesRead) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = {path, 0, 0, "cannot open the score"};
+  std::vector<uint8_t> bytes;
+  std::string why;
+  if (!ReadInputFile(path, kSourceInput, &bytes, &why)) {
+    error = {path, 0, 0, why.substr(path.size() + 2)};
     return false;
   }
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string text(bytes.begin(), bytes.end());
   size_t slash = path.find_last_of('/');
   std::string baseDir = slash == std::string::npos ? "" : path.substr(0, slash == 0 ? 1 : slash);
   XmModule module;
   if (!ReadScore(text, path, baseDir, module, error, samplesRead)) return false;
-  std::string why;
   if (!WriteXm(module, xm, why)) {
     error = {path, 0, 0, why};
     return false;

@@ -1,7 +1,6 @@
 #include "music/score_wav.h"
 
-#include <fstream>
-#include <iterator>
+#include "platform/input_file.h"
 
 namespace vantoris {
 namespace {
@@ -12,12 +11,11 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 }  // namespace
 
 bool ReadWavFile(const std::string& path, WavSound& sound, std::string& error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "cannot open the file";
+  std::vector<uint8_t> bytes;
+  if (!ReadInputFile(path, kWavInput, &bytes, &error)) {
+    error.erase(0, path.size() + 2);  // the caller names the file
     return false;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (bytes.size() < 12 || std::string(bytes.begin(), bytes.begin() + 4) != "RIFF" ||
       std::string(bytes.begin() + 8, bytes.begin() + 12) != "WAVE") {
     error = "not a RIFF WAVE file";

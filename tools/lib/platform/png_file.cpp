@@ -1,11 +1,12 @@
 #include "platform/png_file.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/output_file.h"
 
 namespace vantoris {
 
@@ -20,24 +21,28 @@ bool Fail(std::string* error, const std::string& message) {
 
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
   if (width <= 0 || height <= 0) return Fail(error, path + ": cannot write an empty image");
-  const std::string temporary = path + ".partial-" + std::to_string(getpid());
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(width);
   image.height = static_cast<png_uint_32>(height);
   image.format = PNG_FORMAT_RGBA;
-  if (!png_image_write_to_file(&image, temporary.c_str(), 0, rgba, 0, nullptr)) {
-    const std::string reason = image.message[0] ? image.message : "write failed";
+  // Encoded in memory first (asking for the size, then filling), then written as one output file.
+  png_alloc_size_t size = 0;
+  std::vector<uint8_t> bytes;
+  bool encoded = png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr) != 0;
+  if (encoded) {
+    bytes.resize(size);
+    encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba, 0, nullptr) != 0;
+  }
+  if (!encoded) {
+    const std::string reason = image.message[0] ? image.message : "encoding failed";
     png_image_free(&image);
-    std::remove(temporary.c_str());
     return Fail(error, path + ": cannot write PNG (" + reason + ")");
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string reason = std::strerror(errno);
-    std::remove(temporary.c_str());
-    return Fail(error, path + ": cannot write PNG (" + reason + ")");
-  }
+  bytes.resize(size);
+  std::string why;
+  if (!WriteOutputFile(path, bytes, &why)) return Fail(error, why);
   return true;
 }
 

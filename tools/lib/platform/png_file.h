@@ -7,8 +7,8 @@
 
 namespace vantoris {
 
-// Writes to a temporary name beside `path` and renames it into place, so a failed write never
-// leaves a partial file under the final name. On failure `error` gets one line.
+// Writes through OutputFile (platform/output_file.h): a failed write never leaves a partial file
+// under the final name. On failure `error` gets one line.
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error);
 
 struct PngImage {

@@ -1,11 +1,11 @@
 #include "video/wav_file.h"
 
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/output_file.h"
 
 namespace vantoris {
 
@@ -54,17 +54,7 @@ bool WriteWav(const std::string& path, int sampleRate, const int16_t* samples, i
       out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
   }
-  const std::string temporary = path + ".partial-" + std::to_string(getpid());
-  FILE* f = std::fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f) ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    *error = path + ": cannot write (" + std::strerror(errno) + ")";
-    std::remove(temporary.c_str());
-  }
-  return ok;
+  return WriteOutputFile(path, bytes, error);
 }
 
 }  // namespace vantoris

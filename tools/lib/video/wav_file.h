@@ -10,8 +10,8 @@ namespace vantoris {
 // The 44-byte header of a 16-bit stereo PCM file at `sampleRate` holding `dataBytes` of samples.
 std::vector<uint8_t> WavHeader(int sampleRate, uint32_t dataBytes);
 
-// Writes `frames` interleaved stereo frames to a temporary name beside `path` and renames it into
-// place, so a failed write never leaves a partial file under the final name. False with one line
+// Writes `frames` interleaved stereo frames through OutputFile (platform/output_file.h), so a failed
+// write never leaves a partial file under the final name. False with one line
 // in `error`; also when the sound is too long for the format's 32-bit sizes.
 bool WriteWav(const std::string& path, int sampleRate, const int16_t* samples, int64_t frames,
               std::string* error);

@@ -1,0 +1,223 @@
+// The one writer of output files: what each kind of target becomes, and that a failed or
+// interrupted write leaves the old file as it was and no temporary behind.
+#include "platform/output_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <thread>
+
+#include "support/test_paths.h"
+
+namespace vantoris {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::set<std::string> Names(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A character device like /dev/null (1, 3) or /dev/full (1, 7), made in the test's own folder.
+bool MakeDevice(const std::string& path, unsigned minor) {
+  return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+
+bool IsCharDevice(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+class OutputFileTest : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = test::MakeTempDir("output-file"); }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(OutputFileTest, RegularFilesAndLinksAreReplacedWholeThroughTheirTarget) {
+  const struct Case {
+    const char* name;
+    std::function<void(const std::string& dir)> prepare;
+    const char* written;                 // what is named on the command line
+    const char* finalFile;               // where the bytes must land
+    std::set<std::string> namesAfter;    // everything in the folder afterwards
+  } cases[] = {
+      {"a new name", [](const std::string&) {}, "new.bin", "new.bin", {"new.bin"}},
+      {"an existing file", [](const std::string& d) { WriteFile(d + "/old.bin", "old contents"); }, "old.bin", "old.bin",
+       {"old.bin"}},
+      {"a link to a file",
+       [](const std::string& d) {
+         WriteFile(d + "/target.bin", "old");
+         fs::create_symlink("target.bin", d + "/link.bin");
+       },
+       "link.bin", "target.bin", {"link.bin", "target.bin"}},
+      {"a dangling link",
+       [](const std::string& d) { fs::create_symlink("later.bin", d + "/link.bin"); }, "link.bin", "later.bin",
+       {"link.bin", "later.bin"}},
+      {"a chain of links into a subfolder",
+       [](const std::string& d) {
+         fs::create_directory(d + "/sub");
+         WriteFile(d + "/sub/deep.bin", "old");
+         fs::create_symlink("deep.bin", d + "/sub/hop.bin");
+         fs::create_symlink("sub/hop.bin", d + "/first.bin");
+       },
+       "first.bin", "sub/deep.bin", {"first.bin", "sub"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_ + "/" + std::to_string(&c - cases);
+    fs::create_directory(dir);
+    c.prepare(dir);
+    std::string error;
+    ASSERT_TRUE(WriteOutputFile(dir + "/" + c.written, std::string("new bytes").data(), 9, &error)) << error;
+    EXPECT_EQ(ReadFile(dir + "/" + c.finalFile), "new bytes");
+    EXPECT_EQ(Names(dir), c.namesAfter);
+    if (std::string(c.written) != c.finalFile) EXPECT_TRUE(fs::is_symlink(dir + "/" + c.written));
+  }
+}
+
+TEST_F(OutputFileTest, AReplacedFileKeepsItsPermissions) {
+  const std::string path = dir_ + "/kept.bin";
+  WriteFile(path, "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::string error;
+  ASSERT_TRUE(WriteOutputFile(path, "new", 3, &error)) << error;
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(OutputFileTest, DevicesAreWrittenInPlaceAndTheirErrorsReported) {
+  const std::string null = dir_ + "/null", full = dir_ + "/full";
+  if (!MakeDevice(null, 3) || !MakeDevice(full, 7)) GTEST_SKIP() << "mknod is refused here (not root?)";
+  std::string error;
+  EXPECT_TRUE(WriteOutputFile(null, "bytes", 5, &error)) << error;
+  EXPECT_TRUE(IsCharDevice(null));
+  EXPECT_FALSE(WriteOutputFile(full, "bytes", 5, &error));
+  EXPECT_EQ(error, full + ": cannot write (No space left on device)");
+  EXPECT_TRUE(IsCharDevice(full));
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"full", "null"}));
+}
+
+TEST_F(OutputFileTest, AFifoIsWrittenInPlaceForItsReader) {
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
+  std::string error;
+  const std::string bytes(100000, 'x');  // more than a pipe holds at once
+  EXPECT_TRUE(WriteOutputFile(fifo, bytes.data(), bytes.size(), &error)) << error;
+  reader.join();
+  EXPECT_EQ(received, bytes);
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+}
+
+TEST_F(OutputFileTest, AFolderOrAnUnwritablePlaceIsOneLine) {
+  std::string error;
+  EXPECT_FALSE(WriteOutputFile(dir_, "x", 1, &error));
+  EXPECT_EQ(error, dir_ + ": is a folder, not a file name");
+  EXPECT_FALSE(WriteOutputFile(dir_ + "/no/such/folder.bin", "x", 1, &error));
+  EXPECT_EQ(error, dir_ + "/no/such/folder.bin: cannot write (No such file or directory)");
+  EXPECT_TRUE(Names(dir_).empty());
+}
+
+TEST_F(OutputFileTest, DroppedWithoutCommitTheOldFileStays) {
+  const std::string path = dir_ + "/kept.bin";
+  WriteFile(path, "old");
+  {
+    OutputFile out;
+    std::string error;
+    ASSERT_TRUE(out.Open(path, &error)) << error;
+    EXPECT_TRUE(out.seekable());
+    out.Write("new new new", 11);
+  }
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"kept.bin"});
+}
+
+// A disk that fills up midway: the old file is untouched and the temporary is gone. A writer that
+// wrote in place would have truncated it.
+TEST_F(OutputFileTest, AWriteThatFailsMidwayKeepsTheOldFile) {
+  const std::string disk = dir_ + "/small";
+  fs::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs (not root?)";
+  WriteFile(disk + "/kept.bin", "old");
+  std::string error;
+  const std::string big(1 << 20, 'x');
+  const bool written = WriteOutputFile(disk + "/kept.bin", big.data(), big.size(), &error);
+  const std::string kept = ReadFile(disk + "/kept.bin");
+  const std::set<std::string> names = Names(disk);
+  umount(disk.c_str());
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, disk + "/kept.bin: cannot write (No space left on device)");
+  EXPECT_EQ(kept, "old");
+  EXPECT_EQ(names, std::set<std::string>{"kept.bin"});
+}
+
+// Each signal that ends a run removes the temporary; the old file stays.
+TEST_F(OutputFileTest, AnInterruptedWriteKeepsTheOldFileAndRemovesItsTemporary) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    const std::string path = dir_ + "/kept.bin";
+    WriteFile(path, "old");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      OutputFile out;
+      std::string error;
+      if (!out.Open(path, &error)) _exit(3);
+      out.Write("half of it", 10);
+      raise(signalNumber);
+      _exit(4);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"kept.bin"});
+  }
+}
+
+// An encoder writes the whole file itself; for a device its bytes are copied there at the end.
+TEST_F(OutputFileTest, AProgramsFileReachesADeviceOrARegularTarget) {
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {dir_ + "/video.mp4", fifo}) {
+    SCOPED_TRACE(target);
+    std::string received;
+    std::thread reader;
+    if (target == fifo) reader = std::thread([&] { received = ReadFile(fifo); });
+    OutputFile out;
+    std::string programPath, error;
+    ASSERT_TRUE(out.OpenForProgram(target, &programPath, &error)) << error;
+    EXPECT_NE(programPath, target);
+    WriteFile(programPath, "encoded");
+    ASSERT_TRUE(out.Commit(&error)) << error;
+    if (reader.joinable()) reader.join();
+    EXPECT_EQ(target == fifo ? received : ReadFile(target), "encoded");
+    EXPECT_FALSE(fs::exists(programPath));
+  }
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"pipe", "video.mp4"}));
+}
+
+}  // namespace
+}  // namespace vantoris
