@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
   }
   std::vector<int> clocks;
   for (int t = from; t < to; t += step) clocks.push_back(t);
+  if (clocks.empty()) {
+    std::fprintf(stderr, "bench_show_sweep: no clock value from %d ms to %d ms (--to is exclusive)\n", from, to);
+    return 2;
+  }
   for (int t : clocks) Draw(state, production, t);
 
   std::vector<std::pair<double, int>> wall, cpu;  // cheapest cost, clock
