@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "music/render_compare.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {
@@ -69,22 +70,6 @@ const std::map<std::string, Expectation>& Expectations() {
                      "reads it as one mono sample"}},
   };
   return table;
-}
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
-double Field(const std::string& text, const std::string& name) {
-  size_t at = text.find(name + "=");
-  if (at == std::string::npos) return NAN;
-  return std::strtod(text.c_str() + at + name.size() + 1, nullptr);
 }
 
 // Frames and RMS level (dBFS, both channels) of a 16-bit stereo WAV written by either player.

@@ -11,28 +11,13 @@
 #include <string>
 
 #include "music/xm_builder.h"
+#include "music/render_compare.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  pclose(pipe);
-  return out;
-}
-
-double Field(const std::string& text, const std::string& name) {
-  size_t at = text.find(name + "=");
-  if (at == std::string::npos) return -2;
-  return std::strtod(text.c_str() + at + name.size() + 1, nullptr);  // "nan" reads as NaN
-}
 
 // The spread of the left/right balance over 50 ms windows: near 0 for a centred render.
 const char* kBalanceSpread =

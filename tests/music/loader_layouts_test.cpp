@@ -9,16 +9,6 @@
 namespace vantoris::test {
 namespace {
 
-XmSampleLayout Sample8(std::vector<uint8_t> stored, uint8_t type = 0, uint32_t loopStart = 0, uint32_t loopLength = 0) {
-  XmSampleLayout s;
-  s.length = static_cast<uint32_t>(stored.size());
-  s.data = std::move(stored);
-  s.type = type;
-  s.loopStart = loopStart;
-  s.loopLength = loopLength;
-  return s;
-}
-
 // Two patterns and two instruments (the second with two samples), so that every part of the
 // file's order matters.
 XmLayout RichLayout() {

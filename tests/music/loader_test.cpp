@@ -19,16 +19,6 @@ XmInstrumentLayout OneSampleInstrument(XmSampleLayout sample) {
   return in;
 }
 
-XmSampleLayout Sample8(std::vector<uint8_t> stored, uint8_t type = 0, uint32_t loopStart = 0, uint32_t loopLength = 0) {
-  XmSampleLayout s;
-  s.length = static_cast<uint32_t>(stored.size());
-  s.data = std::move(stored);
-  s.type = type;
-  s.loopStart = loopStart;
-  s.loopLength = loopLength;
-  return s;
-}
-
 TEST(XmLoader, UnpacksPackedAndPlainCells) {
   XmLayout layout;
   layout.channels = 2;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "music/music.h"
@@ -22,6 +23,18 @@ struct XmSampleLayout {
   uint8_t reserved = 0;       // 0xAD: ADPCM-compressed data
   std::vector<uint8_t> data;  // stored bytes (delta-encoded), written after all headers
 };
+
+// An 8-bit sample of these stored (delta-encoded) bytes.
+inline XmSampleLayout Sample8(std::vector<uint8_t> stored, uint8_t type = 0, uint32_t loopStart = 0,
+                              uint32_t loopLength = 0) {
+  XmSampleLayout s;
+  s.length = static_cast<uint32_t>(stored.size());
+  s.data = std::move(stored);
+  s.type = type;
+  s.loopStart = loopStart;
+  s.loopLength = loopLength;
+  return s;
+}
 
 struct XmInstrumentLayout {
   std::vector<XmSampleLayout> samples;
