@@ -39,7 +39,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: vantoris-tool video [--size WxH] [--fps N] [--from MS] [--to MS] [--smooth] [--jobs N] "
     "[--out FILE.mp4 | --frames-dir DIR] [--production FILE] [--module FILE]";
-constexpr int kMaxSide = 4096;
 constexpr int kMaxFps = 240;
 constexpr int kMaxJobs = 64;
 constexpr const char* kSoundFileName = "sound.wav";
@@ -69,22 +68,6 @@ bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t* val
   return true;
 }
 
-bool ParseSize(const std::string& text, ShowSize& size, std::string& error) {
-  const size_t x = text.find('x');
-  int64_t w = 0, h = 0;
-  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 0, 1 << 20, &w) ||
-      !ParseWhole(text.substr(x + 1), 0, 1 << 20, &h)) {
-    error = "--size: '" + text + "' is not WIDTHxHEIGHT";
-    return false;
-  }
-  if (w % 2 || h % 2 || w < 2 || h < 2 || w > kMaxSide || h > kMaxSide) {
-    error = "--size: " + text + " must have even sides from 2 to " + std::to_string(kMaxSide) + " pixels";
-    return false;
-  }
-  size = ShowSize{static_cast<int>(w), static_cast<int>(h)};
-  return true;
-}
-
 // Returns 0 when the options are usable, else the exit status after printing why.
 int ParseOptions(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -108,7 +91,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     std::string error;
     int64_t number = 0;
     if (option == "--size") {
-      if (!ParseSize(value, o.size, error)) {
+      if (!ParseShowSize(value, o.size, error)) {
         std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
         return 2;
       }
