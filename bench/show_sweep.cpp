@@ -1,12 +1,12 @@
 // What each moment of the show costs to draw on this machine's OpenGL: a sweep of the whole run
 // (clock 0 to 89290 ms, every --step ms of clock), each frame drawn headless as the live loop draws
-// it and finished with glFinish. Every frame is drawn --repeat times and its cheapest time kept, so
-// that other load on the machine counts less; the whole sweep is drawn once first, so that the
-// driver's one-time work for new state does not either. Prints the median, the 95th percentile and
-// the maximum, the maximum over the median, and the heaviest frames with their clock, once for the
-// time on the clock and once for the processor time of all the process's threads. On a busy
-// machine, LP_NUM_THREADS=0 (llvmpipe rasterising on the drawing thread alone) gives clock times
-// that other load hardly changes: the whole work of each frame.
+// it and finished with glFinish. The sweep is drawn --repeat times over and every frame keeps its
+// cheapest time, so that other load on the machine counts less; it is drawn once more first, so
+// that the driver's one-time work for new state does not either. Prints the median, the 95th
+// percentile and the maximum, the maximum over the median, and the heaviest frames with their
+// clock, once for the time on the clock and once for the processor time of all the process's
+// threads. On a busy machine, LP_NUM_THREADS=0 (llvmpipe rasterising on the drawing thread alone)
+// gives clock times that other load hardly changes: the whole work of each frame.
 //
 //   build/bench/bench_show_sweep [--production FILE] [--size WxH] [--step MS] [--repeat N]
 //                                [--from MS] [--to MS] [--list]
@@ -128,19 +128,22 @@ int main(int argc, char** argv) {
   }
   for (int t : clocks) Draw(state, production, t);
 
-  std::vector<std::pair<double, int>> wall, cpu;  // cheapest cost, clock
-  for (int t : clocks) {
-    Cost best = Draw(state, production, t);
-    for (int r = 1; r < repeat; ++r) {
-      const Cost c = Draw(state, production, t);
-      best.wall = std::min(best.wall, c.wall);
-      best.cpu = std::min(best.cpu, c.cpu);
+  // Each pass draws the whole sweep once; a frame keeps its cheapest draw. Draws of one frame are
+  // a whole pass apart, so a busy spell on the machine spoils at most one of them.
+  std::vector<Cost> best(clocks.size());
+  for (int r = 0; r < repeat; ++r)
+    for (size_t i = 0; i < clocks.size(); ++i) {
+      const Cost c = Draw(state, production, clocks[i]);
+      best[i].wall = r ? std::min(best[i].wall, c.wall) : c.wall;
+      best[i].cpu = r ? std::min(best[i].cpu, c.cpu) : c.cpu;
     }
-    wall.push_back({best.wall, t});
-    cpu.push_back({best.cpu, t});
+  std::vector<std::pair<double, int>> wall, cpu;  // cheapest cost, clock
+  for (size_t i = 0; i < clocks.size(); ++i) {
+    wall.push_back({best[i].wall, clocks[i]});
+    cpu.push_back({best[i].cpu, clocks[i]});
   }
   const char* threads = std::getenv("LP_NUM_THREADS");
-  std::printf("%dx%d, %zu frames every %d ms of clock from %d ms, cheapest of %d draws each, LP_NUM_THREADS %s\n",
+  std::printf("%dx%d, %zu frames every %d ms of clock from %d ms, cheapest of %d passes, LP_NUM_THREADS %s\n",
               width, height, clocks.size(), step, from, repeat, threads ? threads : "unset");
   if (list)
     for (size_t i = 0; i < clocks.size(); ++i) std::printf("%d %.2f %.2f\n", clocks[i], wall[i].first, cpu[i].first);
