@@ -1,10 +1,12 @@
 #include "platform/output_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,24 @@ void InstallHandlers() {
     if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) sigaction(s, &action, nullptr);
   }
 }
+
+// Holds back the interrupting signals while a temporary is made and registered, so that none
+// arrives between the two and leaves the file behind.
+class InterruptionsHeld {
+ public:
+  InterruptionsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  InterruptionsHeld(const InterruptionsHeld&) = delete;
+  InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // ----- paths -----
 
@@ -97,6 +117,7 @@ int RemoveWhenInterrupted(const std::string& path) {
   for (int i = 0; i < kRemovalSlots; ++i) {
     if (removalUsed[i]) continue;
     std::memcpy(removalPaths[i], path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the path is whole before the handler may read it
     removalUsed[i] = 1;
     return i;
   }
@@ -168,6 +189,8 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
   } else if (errno != ENOENT) {
     return Fail(error, std::string("cannot write (") + std::strerror(errno) + ")");
   }
+  InstallHandlers();
+  const InterruptionsHeld held;
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
     temporary_ = TemporaryNameBeside(target_);
     fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -201,6 +224,8 @@ bool OutputFile::OpenForProgram(const std::string& path, std::string* programPat
   std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/vantoris-output-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
+  InstallHandlers();
+  const InterruptionsHeld held;
   const int fd = mkstemp(name.data());
   if (fd < 0) return Fail(error, std::string("cannot make a temporary file (") + std::strerror(errno) + ")");
   close(fd);
