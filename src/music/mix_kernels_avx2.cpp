@@ -2,6 +2,7 @@
 // steps up to one sample the taps come from two loads and lane permutes; at larger steps from one
 // 32-bit load per frame (faster than a gather on the CPUs measured).
 // Compiled for AVX2 function by function, so the rest of the program still runs on any x86-64.
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
@@ -139,8 +140,20 @@ VANTORIS_AVX2 void Ramp(MixPass& pass, float* out, int count, float& gainL, floa
 
 const MixKernels kAvx2{"AVX2", Steady, Ramp};
 
+// AVX2 is usable when the CPU has it (CPUID leaf 7, EBX bit 5) and the system saves the AVX
+// registers on a switch (OSXSAVE set, XCR0 keeping the SSE and AVX state). Asked directly rather
+// than through __builtin_cpu_supports, which links libgcc's whole table of CPU models.
+bool CpuHasAvx2() {
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || !(ecx & bit_OSXSAVE)) return false;
+  unsigned xcrLow, xcrHigh;
+  __asm__("xgetbv" : "=a"(xcrLow), "=d"(xcrHigh) : "c"(0));
+  if ((xcrLow & 0x6) != 0x6) return false;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2);
+}
+
 }  // namespace
 
-const MixKernels* Avx2MixKernels() { return __builtin_cpu_supports("avx2") ? &kAvx2 : nullptr; }
+const MixKernels* Avx2MixKernels() { return CpuHasAvx2() ? &kAvx2 : nullptr; }
 
 }  // namespace vantoris
