@@ -44,8 +44,10 @@ class ReadArchive : public ArchiveBase {
 
  private:
   void Check() {
-    if (reader_.failed() && !failed_) FailAt(reader_.errorOffset(), "the data ends inside this record");
+    if (reader_.failed() && !failed_) DataEnds();
   }
+  // Out of line: the check runs after every value, the message is built at most once.
+  [[gnu::noinline, gnu::cold]] void DataEnds() { FailAt(reader_.errorOffset(), "the data ends inside this record"); }
   DataReader reader_;
 };
 

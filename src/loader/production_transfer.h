@@ -103,7 +103,7 @@ void TransferList(Io& io, std::vector<T>& items, Count& emptyCount, size_t minBy
       io.FailAt(countOffset, FormatMessage("%s count %d runs past the end of the data", what, static_cast<int>(n)));
       return;
     }
-    items.resize(static_cast<size_t>(n));
+    items = std::vector<T>(static_cast<size_t>(n));  // made at its size: nothing to move
   } else {
     if (items.empty()) {
       if (emptyCount >= 1) {
@@ -376,7 +376,7 @@ void TransferAnimSet(Io& io, AnimSetRecord& set, const std::vector<ObjectRecord>
       io.Fail(FormatMessage("%zu object tracks run past the end of the data", animated));
       return;
     }
-    set.tracks.resize(animated);
+    set.tracks = std::vector<ObjectTrackRecord>(animated);
   } else {
     if (set.tracks.size() != animated) {
       io.Fail(FormatMessage("has %zu object tracks but the scene has %zu animated objects", set.tracks.size(), animated));
