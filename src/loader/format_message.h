@@ -1,4 +1,4 @@
-// printf-style formatting into a std::string, for the loader's messages.
+// printf-style formatting into a std::string, for messages (one call instead of a chain of appends).
 #pragma once
 
 #include <string>

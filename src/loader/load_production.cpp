@@ -6,6 +6,7 @@
 
 #include "loader/build_context.h"
 #include "loader/data_reader.h"
+#include "loader/format_message.h"
 #include "loader/production_format.h"
 #include "texgen/texture_ops.h"
 #include "texgen/textures.h"
@@ -153,22 +154,22 @@ void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
 }  // namespace
 
 std::string RecordName::Describe() const {
-  std::string text = parent ? parent->Describe() + ", " : std::string();
-  text += std::string(label) + "[" + std::to_string(index) + "]";
-  if (id != kNoId) text += " (id " + std::to_string(id) + ")";
-  return text;
+  const std::string outer = parent ? parent->Describe() : std::string();
+  const char* comma = parent ? ", " : "";
+  if (id == kNoId) return FormatMessage("%s%s%s[%zu]", outer.c_str(), comma, label, index);
+  return FormatMessage("%s%s%s[%zu] (id %d)", outer.c_str(), comma, label, index, id);
 }
 
 bool BuildContext::Fits(uint32_t offset, int64_t more, const RecordName& where) {
   if (bytes + more <= options.maxBytes) return true;
-  return Fail(offset, where.Describe() + ": building it would need more than " + std::to_string(options.maxBytes) +
-                          " bytes of memory");
+  return Fail(offset, FormatMessage("%s: building it would need more than %lld bytes of memory",
+                                    where.Describe().c_str(), static_cast<long long>(options.maxBytes)));
 }
 
 bool BuildContext::Fail(uint32_t offset, const std::string& what) {
   if (!failed) {
     failed = true;
-    error = what + ", at byte offset " + std::to_string(offset);
+    error = FormatMessage("%s, at byte offset %u", what.c_str(), offset);
   }
   return false;
 }

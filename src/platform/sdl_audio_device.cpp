@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "loader/format_message.h"
 #include "platform/audio_device.h"
 #include "platform/quiet_stderr.h"
 
@@ -50,13 +51,13 @@ class SdlAudioDevice : public AudioDevice {
   bool Open(int sampleRate, std::string* note) {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (note) *note = std::string("no sound output (") + SDL_GetError() + ")";
+      if (note) *note = FormatMessage("no sound output (%s)", SDL_GetError());
       return false;
     }
     initialised_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     if (IsSilentSdlDriver(driver)) {
-      if (note) *note = std::string("SDL's ") + driver + " sound driver plays nothing";
+      if (note) *note = FormatMessage("SDL's %s sound driver plays nothing", driver);
       return false;
     }
     SDL_AudioSpec wanted{};
@@ -70,7 +71,7 @@ class SdlAudioDevice : public AudioDevice {
     // No changes allowed: SDL converts to whatever the hardware wants behind the callback.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) {
-      if (note) *note = std::string("no sound device (") + SDL_GetError() + ")";
+      if (note) *note = FormatMessage("no sound device (%s)", SDL_GetError());
       return false;
     }
     bytesPerSecond_ = static_cast<uint64_t>(sampleRate) * 4;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include "loader/format_message.h"
 #include "platform/offscreen_target.h"
 #include "platform/quiet_stderr.h"
 #include "platform/x11_window.h"
@@ -25,10 +26,9 @@ std::string NoDisplayReason() {
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
   const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
   if (!hasX11 && !hasWayland) return "cannot open a window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-  std::string named;
-  if (hasX11) named = std::string("X display ") + x11;
-  if (hasWayland) named += std::string(hasX11 ? " or the " : "") + "Wayland display " + wayland;
-  return "cannot open a window: cannot open the " + named;
+  if (!hasWayland) return FormatMessage("cannot open a window: cannot open the X display %s", x11);
+  if (!hasX11) return FormatMessage("cannot open a window: cannot open the Wayland display %s", wayland);
+  return FormatMessage("cannot open a window: cannot open the X display %s or the Wayland display %s", x11, wayland);
 }
 
 enum class WindowKind { kWindowed, kFullScreenMode, kFullScreenDesktop };
@@ -117,12 +117,12 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
       SDL_Window* window = SDL_CreateWindow(request.caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                             request.width, request.height, WindowFlags(kinds[k]));
       if (!window) {
-        lastFailure = std::string("cannot open a window (") + SDL_GetError() + ")";
+        lastFailure = FormatMessage("cannot open a window (%s)", SDL_GetError());
         continue;
       }
       SDL_GLContext context = SDL_GL_CreateContext(window);
       if (!context) {
-        lastFailure = std::string("cannot create an OpenGL context (") + SDL_GetError() + ")";
+        lastFailure = FormatMessage("cannot create an OpenGL context (%s)", SDL_GetError());
         SDL_DestroyWindow(window);
         continue;
       }

@@ -14,6 +14,8 @@
 #include <string>
 #include <strings.h>
 
+#include "loader/format_message.h"
+
 namespace vantoris {
 
 namespace {
@@ -99,7 +101,7 @@ class FontCache {
   std::mutex& mutex() { return mutex_; }
 
   const ResolvedFace& Resolve(const char* name, bool bold, bool italic) {
-    std::string key = std::string(name ? name : "") + (bold ? "|b" : "|r") + (italic ? "i" : "u");
+    std::string key = FormatMessage("%s|%c%c", name ? name : "", bold ? 'b' : 'r', italic ? 'i' : 'u');
     auto found = resolved_.find(key);
     if (found != resolved_.end()) return found->second;
     return resolved_[key] = Match(name ? name : "", bold, italic);
@@ -154,7 +156,7 @@ class FontCache {
   }
 
   FT_Face LoadFace(const char* file, int index) {
-    std::string key = std::string(file) + "#" + std::to_string(index);
+    std::string key = FormatMessage("%s#%d", file, index);
     auto found = faces_.find(key);
     if (found != faces_.end()) return found->second;
     FT_Face face = nullptr;
