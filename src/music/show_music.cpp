@@ -1,5 +1,7 @@
 #include "music/show_music.h"
 
+#include "loader/format_message.h"
+
 namespace vantoris {
 
 ShowMusic::~ShowMusic() {
@@ -16,7 +18,7 @@ bool StartShowMusic(ShowMusic& music, const uint8_t* module, size_t size, int sa
   }
   music.song = LoadSong(music.engine);
   if (!music.song) {
-    if (error) *error = "the music module is refused: " + music.engine.lastError;
+    if (error) *error = FormatMessage("the music module is refused: %s", music.engine.lastError.c_str());
     return false;
   }
   return PlaySong(music.engine, music.song);

@@ -77,8 +77,8 @@ void CoverScreenWithoutWindowManager(SDL_Window* window) {
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, std::string* error) {
-  auto fail = [&](const std::string& what) {
-    if (error) *error = what + " (" + SDL_GetError() + ")";
+  auto fail = [&](const char* what) {
+    if (error) *error = FormatMessage("%s (%s)", what, SDL_GetError());
     return nullptr;
   };
   // The screen saver stays off while the show runs; SDL's default, stated here so it holds.
@@ -88,7 +88,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     QuietStderr quiet;
     initResult = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  if (initResult != 0) return fail(NoDisplayReason());
+  if (initResult != 0) return fail(NoDisplayReason().c_str());
   // Without a display SDL falls back to drivers that show nothing; the show would then play unseen.
   // Those run only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -168,7 +168,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
           request.width, request.height, [](const char* name) { return SDL_GL_GetProcAddress(name); },
           &offscreenError);
       if (!display->offscreen_) {
-        if (error) *error = "cannot draw the requested size on this screen: " + offscreenError;
+        if (error) *error = FormatMessage("cannot draw the requested size on this screen: %s", offscreenError.c_str());
         return nullptr;
       }
       display->depthBits_ = display->offscreen_->depthBits();
