@@ -10,11 +10,10 @@
 // headers but no data, the patterns (8-byte headers, row count minus one in one byte), then the
 // data of every sample in instrument and sample order.
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "loader/format_message.h"
 #include "music/music.h"
 #include "music/player.h"
 #include "music/xm_sample_data.h"
@@ -36,16 +35,6 @@ constexpr int kMaxEnvelopeValue = 64;
 // and 263 bytes.
 constexpr int64_t kMaxPatternHeaderBytes = 4096;
 constexpr int64_t kMaxInstrumentHeaderBytes = 65536;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[300];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 // Little-endian reads through the stream; bytes beyond the end of the file read as zero.
 class Reader {
@@ -107,8 +96,8 @@ struct Loader {
   void Truncated(const std::string& where) {
     if (truncated) return;
     truncated = true;
-    *warning = Format("truncated: the file ends at byte %lld, %s", static_cast<long long>(in.fileLength),
-                      where.c_str());
+    *warning = FormatMessage("truncated: the file ends at byte %lld, %s", static_cast<long long>(in.fileLength),
+                             where.c_str());
   }
 
   bool ReadPatterns(int filePatterns, bool oldLayout);
@@ -125,8 +114,8 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
     Pattern& pattern = song.patterns[static_cast<size_t>(p)];
     const int64_t start = in.Tell();
     if (truncated || in.Left() < minimumHeader) {
-      Truncated(Format("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
-                       static_cast<long long>(start)));
+      Truncated(FormatMessage("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
+                              static_cast<long long>(start)));
       pattern.rows = kMissingPatternRows;
       pattern.cells.assign(size_t{kMissingPatternRows} * channels, PatternCell{});
       continue;
@@ -137,13 +126,14 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
     uint16_t packedSize = in.U16();
     if (start + int64_t{headerLength} > in.fileLength) {
       if (headerLength > kMaxPatternHeaderBytes)
-        return Fail(Format("pattern %d at byte %lld: header length %u points past the end of the file", p,
-                           static_cast<long long>(start), headerLength));
-      Truncated(Format("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
-                       static_cast<long long>(start)));
+        return Fail(FormatMessage("pattern %d at byte %lld: header length %u points past the end of the file", p,
+                                  static_cast<long long>(start), headerLength));
+      Truncated(FormatMessage("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
+                              static_cast<long long>(start)));
     }
     if (rows > kMaxPatternRows)
-      return Fail(Format("pattern %d at byte %lld has %d rows (at most 256)", p, static_cast<long long>(start), rows));
+      return Fail(
+          FormatMessage("pattern %d at byte %lld has %d rows (at most 256)", p, static_cast<long long>(start), rows));
     in.SeekTo(start + headerLength);
 
     pattern.rows = rows;
@@ -151,8 +141,8 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
     if (packedSize == 0 || truncated) continue;
     const int64_t dataStart = in.Tell();
     if (in.Left() < packedSize)
-      Truncated(Format("inside the cells of pattern %d (%u bytes declared from byte %lld)", p, packedSize,
-                       static_cast<long long>(dataStart)));
+      Truncated(FormatMessage("inside the cells of pattern %d (%u bytes declared from byte %lld)", p, packedSize,
+                              static_cast<long long>(dataStart)));
     packed.resize(packedSize);
     in.Read(packed.data(), packedSize);  // what the file lacks leaves the rest of the pattern empty
     size_t at = 0;
@@ -195,8 +185,8 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
   const long long start = in.Tell();
   if (truncated) return true;
   if (in.Left() == 0) {
-    Truncated(Format("before the header of instrument %d (of %d); the instruments from there on are empty", number,
-                     song.instrumentCount));
+    Truncated(FormatMessage("before the header of instrument %d (of %d); the instruments from there on are empty",
+                            number, song.instrumentCount));
     return true;
   }
   const uint32_t size = in.U32();
@@ -205,14 +195,15 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
   const uint16_t sampleCount = in.U16();
   if (next > in.fileLength || start + kInstrumentFixedBytes > in.fileLength) {
     if (size > kMaxInstrumentHeaderBytes)
-      return Fail(Format("instrument %d at byte %lld: header size %u points past the end of the file", number, start,
-                         size));
-    Truncated(Format("inside the header of instrument %d (of %d) at byte %lld", number, song.instrumentCount, start));
+      return Fail(FormatMessage("instrument %d at byte %lld: header size %u points past the end of the file", number,
+                                start, size));
+    Truncated(
+        FormatMessage("inside the header of instrument %d (of %d) at byte %lld", number, song.instrumentCount, start));
     return true;
   }
   if (sampleCount > kMaxSamplesPerInstrument)
-    return Fail(Format("instrument %d at byte %lld has %u samples (its note map can name at most %d)", number, start,
-                       sampleCount, kMaxSamplesPerInstrument));
+    return Fail(FormatMessage("instrument %d at byte %lld has %u samples (its note map can name at most %d)", number,
+                              start, sampleCount, kMaxSamplesPerInstrument));
   if (sampleCount == 0) {
     in.SeekTo(next);
     return true;
@@ -243,7 +234,7 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
   for (int i = 0; i < sampleCount; ++i) {
     const long long headerAt = in.Tell();
     if (in.Left() < kSampleHeaderBytes) {
-      Truncated(Format("inside sample header %d of instrument %d at byte %lld", i, number, headerAt));
+      Truncated(FormatMessage("inside sample header %d of instrument %d at byte %lld", i, number, headerAt));
       return true;
     }
     auto sample = std::make_unique<Sample>();
@@ -263,9 +254,10 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
     encoding.stereo = (type & kSampleTypeStereo) != 0;
     encoding.adpcm = reserved == kSampleReservedAdpcm;
     if (encoding.adpcm && (encoding.sixteenBit || encoding.stereo))
-      return Fail(Format("instrument %d sample %d (header at byte %lld): ADPCM compression of a %s sample is not a "
-                         "known format",
-                         number, i, headerAt, encoding.sixteenBit ? "16-bit" : "stereo"));
+      return Fail(
+          FormatMessage("instrument %d sample %d (header at byte %lld): ADPCM compression of a %s sample is not a "
+                        "known format",
+                        number, i, headerAt, encoding.sixteenBit ? "16-bit" : "stereo"));
     s.loopMode = (type & 2) ? kLoopPingPong : (type & 1) ? kLoopForward : kLoopOff;
     s.bits = encoding.sixteenBit ? 16 : 8;
     s.length = FramesOfField(encoding, length);
@@ -289,16 +281,18 @@ bool Loader::ReadSampleData(const PendingSample& p) {
   const int64_t start = in.Tell();
   const int64_t available = truncated ? 0 : std::min(p.storedBytes, in.Left());
   if (available < p.storedBytes)
-    Truncated(Format("inside the data of instrument %d sample %d (%lld bytes declared from byte %lld)", p.instrument,
-                     p.slot, static_cast<long long>(p.storedBytes), static_cast<long long>(start)));
+    Truncated(FormatMessage("inside the data of instrument %d sample %d (%lld bytes declared from byte %lld)",
+                            p.instrument, p.slot, static_cast<long long>(p.storedBytes),
+                            static_cast<long long>(start)));
   std::vector<uint8_t> raw(static_cast<size_t>(available));
   if (available > 0) in.Read(raw.data(), static_cast<int32_t>(available));
   // Modules with Ogg Vorbis compressed samples are a different format that only looks like XM.
   for (size_t at : {size_t{0}, size_t{4}})
     if (raw.size() >= at + 4 && std::memcmp(raw.data() + at, "OggS", 4) == 0)
-      return Fail(Format("instrument %d sample %d at byte %lld holds Ogg Vorbis data (compressed modules are not "
-                         "supported)",
-                         p.instrument, p.slot, static_cast<long long>(start)));
+      return Fail(
+          FormatMessage("instrument %d sample %d at byte %lld holds Ogg Vorbis data (compressed modules are not "
+                        "supported)",
+                        p.instrument, p.slot, static_cast<long long>(start)));
   DecodeSampleData(s, p.encoding, raw.data(), raw.size());
   in.SeekTo(start + available);
   return true;
@@ -317,12 +311,12 @@ bool Loader::ReadModule(uint16_t version) {
   song.defaultBpm = static_cast<int16_t>(in.U16());
   if (in.fileLength < kHeaderOffset + 20) return Fail("the file ends inside the song header (at byte 60)");
   if (kHeaderOffset + int64_t{headerSize} > in.fileLength)
-    return Fail(Format("header size %u at byte 60 points past the end of the file", headerSize));
+    return Fail(FormatMessage("header size %u at byte 60 points past the end of the file", headerSize));
   if (channels == 0) return Fail("0 channels (byte 68): the module has no pattern channels to play");
-  if (channels > kMaxChannels) return Fail(Format("%u channels at byte 68 (at most 32)", channels));
-  if (filePatterns > kMaxPatterns) return Fail(Format("%u patterns at byte 70 (at most 256)", filePatterns));
-  if (instruments > kMaxInstruments) return Fail(Format("%u instruments at byte 72 (at most 128)", instruments));
-  if (songLength > kMaxOrders) return Fail(Format("song length %u at byte 64 (at most 256)", songLength));
+  if (channels > kMaxChannels) return Fail(FormatMessage("%u channels at byte 68 (at most 32)", channels));
+  if (filePatterns > kMaxPatterns) return Fail(FormatMessage("%u patterns at byte 70 (at most 256)", filePatterns));
+  if (instruments > kMaxInstruments) return Fail(FormatMessage("%u instruments at byte 72 (at most 128)", instruments));
+  if (songLength > kMaxOrders) return Fail(FormatMessage("song length %u at byte 64 (at most 256)", songLength));
   // The order table is what the header holds: a shorter header holds fewer orders.
   const int64_t orderBytes = std::clamp<int64_t>(int64_t{headerSize} - 20, 0, kMaxOrders);
   in.Read(song.orders, static_cast<int32_t>(orderBytes));
