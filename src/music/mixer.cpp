@@ -102,7 +102,7 @@ void PrepareLoopRun(Sample& s) {
   if (s.data.size() < size_t{s.loopStart} + s.loopLength + 1) return;
   s.loopRunTurns = (kLoopRunSamples + s.loopLength - 1) / s.loopLength;
   const size_t values = size_t{s.loopLength} * s.loopRunTurns + kSampleGuardValues;
-  s.loopRun.resize(values);
+  s.loopRun = std::vector<int16_t>(values);
   for (size_t i = 0; i < values; ++i) s.loopRun[i] = s.data[s.loopStart + i % s.loopLength];
 }
 

@@ -117,7 +117,7 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
       Truncated(FormatMessage("inside the header of pattern %d (of %d) at byte %lld", p, filePatterns,
                               static_cast<long long>(start)));
       pattern.rows = kMissingPatternRows;
-      pattern.cells.assign(size_t{kMissingPatternRows} * channels, PatternCell{});
+      pattern.cells = std::vector<PatternCell>(size_t{kMissingPatternRows} * channels);
       continue;
     }
     uint32_t headerLength = in.U32();
@@ -137,7 +137,7 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
     in.SeekTo(start + headerLength);
 
     pattern.rows = rows;
-    pattern.cells.assign(static_cast<size_t>(rows) * static_cast<size_t>(channels), PatternCell{});
+    pattern.cells = std::vector<PatternCell>(static_cast<size_t>(rows) * static_cast<size_t>(channels));
     if (packedSize == 0 || truncated) continue;
     const int64_t dataStart = in.Tell();
     if (in.Left() < packedSize)
@@ -335,7 +335,7 @@ bool Loader::ReadModule(uint16_t version) {
   song.patterns.resize(static_cast<size_t>(song.patternCount));
   for (int p = filePatterns; p < song.patternCount; ++p) {
     song.patterns[static_cast<size_t>(p)].rows = kMissingPatternRows;
-    song.patterns[static_cast<size_t>(p)].cells.assign(size_t{kMissingPatternRows} * channels, PatternCell{});
+    song.patterns[static_cast<size_t>(p)].cells = std::vector<PatternCell>(size_t{kMissingPatternRows} * channels);
   }
   song.instruments.resize(instruments);
   for (Sample*& slot : song.emptyInstrument.samples) slot = &song.emptySample;

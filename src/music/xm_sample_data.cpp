@@ -53,7 +53,7 @@ void DecodeSampleData(Sample& s, const SampleEncoding& e, const uint8_t* raw, si
   if (e.adpcm) {
     const size_t packed = available > kAdpcmTableBytes ? available - kAdpcmTableBytes : 0;
     s.length = static_cast<uint32_t>(std::min<uint64_t>(s.length, uint64_t{packed} * 2));
-    values.resize(s.length);
+    values = std::vector<int32_t>(s.length);
     const int8_t* table = reinterpret_cast<const int8_t*>(raw);
     int8_t value = 0;
     for (uint32_t i = 0; i < s.length; ++i) {
@@ -65,7 +65,7 @@ void DecodeSampleData(Sample& s, const SampleEncoding& e, const uint8_t* raw, si
     const size_t width = e.sixteenBit ? 2 : 1;
     if (!e.stereo) {
       s.length = static_cast<uint32_t>(std::min<uint64_t>(s.length, available / width));
-      values.resize(s.length);
+      values = std::vector<int32_t>(s.length);
       DecodeDeltas(raw, s.length, e.sixteenBit, values.data());
     } else {
       // The right channel starts after the whole left one; a file cut inside the right channel
@@ -74,7 +74,7 @@ void DecodeSampleData(Sample& s, const SampleEncoding& e, const uint8_t* raw, si
       const uint32_t leftFrames = static_cast<uint32_t>(std::min<uint64_t>(s.length, available / width));
       const uint32_t rightFrames = available > half ? static_cast<uint32_t>((available - half) / width) : 0;
       s.length = rightFrames > 0 ? std::min(leftFrames, rightFrames) : leftFrames;
-      values.resize(s.length);
+      values = std::vector<int32_t>(s.length);
       DecodeDeltas(raw, s.length, e.sixteenBit, values.data());
       if (rightFrames > 0) {
         std::vector<int32_t> right(s.length);
@@ -86,7 +86,7 @@ void DecodeSampleData(Sample& s, const SampleEncoding& e, const uint8_t* raw, si
   ClipLoop(s);
   s.bits = 16;
   if (s.length == 0) return;
-  s.data.assign(size_t{s.length} + kSampleGuardValues, 0);
+  s.data = std::vector<int16_t>(size_t{s.length} + kSampleGuardValues);
   for (uint32_t i = 0; i < s.length; ++i) s.data[i] = static_cast<int16_t>(values[i]);
   const uint32_t end = s.loopStart + s.loopLength;
   if (s.loopMode == kLoopPingPong) s.data[end] = s.data[end - 1];
