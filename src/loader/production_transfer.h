@@ -82,6 +82,25 @@ class Scope {
   Io& io_;
 };
 
+// Reads a list's count: the number of records, or 0 for none (a signed count below 1, kept in
+// emptyCount) and after a fault. One copy for each stored type of count, not for each list.
+template <class Count, class Io>
+size_t ReadCount(Io& io, Count& emptyCount, size_t minBytes, const char* what) {
+  const size_t countOffset = io.offset();
+  Count n = 0;
+  io.Value(n);
+  if (!io.ok()) return 0;
+  if (n < 1) {
+    emptyCount = n;
+    return 0;
+  }
+  if (static_cast<size_t>(n) * minBytes > io.remaining()) {
+    io.FailAt(countOffset, FormatMessage("%s count %d runs past the end of the data", what, static_cast<int>(n)));
+    return 0;
+  }
+  return static_cast<size_t>(n);
+}
+
 // A counted list. Count is the stored type of the count; a signed count below 1 means none and is
 // kept in emptyCount. minBytes is the least a record can occupy, to refuse impossible counts before
 // making room for them.
@@ -89,22 +108,12 @@ template <class Count, class Io, class T, class F>
 void TransferList(Io& io, std::vector<T>& items, Count& emptyCount, size_t minBytes, const char* what,
                   const char* label, F&& each) {
   if (!io.ok()) return;
-  size_t countOffset = io.offset();
-  Count n = 0;
   if constexpr (Io::kReading) {
-    io.Value(n);
-    if (!io.ok()) return;
-    if (n < 1) {
-      emptyCount = n;
-      items.clear();
-      return;
-    }
-    if (static_cast<size_t>(n) * minBytes > io.remaining()) {
-      io.FailAt(countOffset, FormatMessage("%s count %d runs past the end of the data", what, static_cast<int>(n)));
-      return;
-    }
-    items = std::vector<T>(static_cast<size_t>(n));  // made at its size: nothing to move
+    const size_t n = ReadCount(io, emptyCount, minBytes, what);
+    items = std::vector<T>(n);  // made at its size: nothing to move
+    if (n == 0) return;
   } else {
+    Count n = 0;
     if (items.empty()) {
       if (emptyCount >= 1) {
         io.Fail(FormatMessage("an empty %s list cannot be stored with the count %d", what, static_cast<int>(emptyCount)));
