@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kMaxJobs = 64;
 constexpr int64_t kMinFramesPerPiece = 600;  // 10 s at 60 fps: start-up takes about a second
-constexpr int kProcessorsPerJob = 4;
+constexpr int kProcessorsPerJob = 2;
 
 void AddTimes(FrameTimes& total, const FrameTimes& piece) {
   total.frames += piece.frames;
