@@ -18,10 +18,7 @@ struct ToolRun {
   std::string out, err;
 };
 
-inline std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string ReadWhole(const std::string& path) { return ReadText(path); }
 
 inline int Lines(const std::string& text) {
   int lines = 0;

@@ -26,18 +26,12 @@ namespace vantoris {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadText;
 
 struct Outcome {
   int status;
   std::string out, err;
 };
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Runs `command` through the shell with its output in files of `dir`.
 Outcome Shell(const std::string& dir, const std::string& command) {
