@@ -202,7 +202,7 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
   ReleaseProduction(production);
   ProductionRecords records;
   ProductionError decodeError;
-  if (!DecodeProduction(data, size, records, &decodeError)) {
+  if (!DecodeProductionUnnamed(data, size, records, &decodeError)) {
     if (error) *error = decodeError.ToString();
     return false;
   }

@@ -9,7 +9,8 @@ namespace {
 
 using namespace transfer;
 
-class ReadArchive : public ArchiveBase {
+template <class Path>
+class ReadArchive : public ArchiveBase<Path> {
  public:
   static constexpr bool kReading = true;
   ReadArchive(const uint8_t* data, size_t size) : reader_(data, size) {}
@@ -36,7 +37,7 @@ class ReadArchive : public ArchiveBase {
     Value(s);
     v = s;
   }
-  void Fail(const std::string& what) { FailAt(offset(), what); }
+  void Fail(const std::string& what) { this->FailAt(offset(), what); }
   size_t offset() const { return reader_.offset(); }
   size_t remaining() const { return reader_.remaining(); }
   void set_realSize(int realSize) { reader_.set_realSize(realSize); }
@@ -44,10 +45,10 @@ class ReadArchive : public ArchiveBase {
 
  private:
   void Check() {
-    if (reader_.failed() && !failed_) DataEnds();
+    if (reader_.failed() && this->ok()) DataEnds();
   }
   // Out of line: the check runs after every value, the message is built at most once.
-  [[gnu::noinline, gnu::cold]] void DataEnds() { FailAt(reader_.errorOffset(), "the data ends inside this record"); }
+  [[gnu::noinline, gnu::cold]] void DataEnds() { this->FailAt(reader_.errorOffset(), "the data ends inside this record"); }
   DataReader reader_;
 };
 
@@ -60,9 +61,12 @@ bool IsMeshType(int type) {
          type == kTypeMerge;
 }
 
-bool DecodeProduction(const uint8_t* data, size_t size, ProductionRecords& out, ProductionError* error) {
+namespace {
+
+template <class Path>
+bool Decode(const uint8_t* data, size_t size, ProductionRecords& out, ProductionError* error) {
   out = ProductionRecords{};
-  ReadArchive io(data, size);
+  ReadArchive<Path> io(data, size);
   TransferProduction(io, out);
   if (io.ok() && io.remaining() > 0)
     io.FailAt(io.offset(), FormatMessage("%zu bytes follow the timeline", io.remaining()));
@@ -71,6 +75,16 @@ bool DecodeProduction(const uint8_t* data, size_t size, ProductionRecords& out, 
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool DecodeProduction(const uint8_t* data, size_t size, ProductionRecords& out, ProductionError* error) {
+  return Decode<RecordPath>(data, size, out, error);
+}
+
+bool DecodeProductionUnnamed(const uint8_t* data, size_t size, ProductionRecords& out, ProductionError* error) {
+  return Decode<NoRecordPath>(data, size, out, error);
 }
 
 }  // namespace vantoris

@@ -5,7 +5,8 @@
 //
 // An archive provides: kReading; Value(x) for each stored type; Values(array); Text(string, length);
 // Narrow<Stored>(int&, what); Fail(what) and FailAt(offset, what); ok(); offset(); remaining();
-// set_realSize / realSize; and a RecordPath `path` (from ArchiveBase).
+// set_realSize / realSize; and a `path` (from ArchiveBase): a RecordPath, or a NoRecordPath where
+// messages need not name the record.
 #pragma once
 
 #include <climits>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "loader/data_reader.h"
@@ -52,17 +54,30 @@ class RecordPath {
   std::vector<Frame> frames_;
 };
 
+// The same interface for an archive whose messages give only the fault (with its offset), not the
+// record: the show reads its own blob, checked when it was built, and need not carry the naming.
+class NoRecordPath {
+ public:
+  void Push(const char*, int) {}
+  void Pop() {}
+  void SetId(int) {}
+};
+
+template <class Path = RecordPath>
 class ArchiveBase {
  public:
-  RecordPath path;
+  Path path;
   bool ok() const { return !failed_; }
   const ProductionError& error() const { return error_; }
-  // Records the first fault: "<path>: <what>".
+  // Records the first fault: "<path>: <what>", or just "<what>" without a RecordPath.
   void FailAt(size_t offset, const std::string& what) {
     if (failed_) return;
     failed_ = true;
     error_.offset = offset;
-    error_.message = path.Describe() + ": " + what;
+    if constexpr (std::is_same_v<Path, RecordPath>)
+      error_.message = path.Describe() + ": " + what;
+    else
+      error_.message = what;
   }
 
  protected:

@@ -11,7 +11,7 @@ namespace {
 
 using namespace transfer;
 
-class WriteArchive : public ArchiveBase {
+class WriteArchive : public ArchiveBase<> {
  public:
   static constexpr bool kReading = false;
 
