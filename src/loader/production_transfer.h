@@ -125,7 +125,7 @@ void TransferList(Io& io, std::vector<T>& items, Count& emptyCount, size_t minBy
   if (!io.ok()) return;
   if constexpr (Io::kReading) {
     const size_t n = ReadCount(io, emptyCount, minBytes, what);
-    items = std::vector<T>(n);  // made at its size: nothing to move
+    std::vector<T>(n).swap(items);  // made at its size: nothing to move
     if (n == 0) return;
   } else {
     Count n = 0;
@@ -400,7 +400,7 @@ void TransferAnimSet(Io& io, AnimSetRecord& set, const std::vector<ObjectRecord>
       io.Fail(FormatMessage("%zu object tracks run past the end of the data", animated));
       return;
     }
-    set.tracks = std::vector<ObjectTrackRecord>(animated);
+    std::vector<ObjectTrackRecord>(animated).swap(set.tracks);
   } else {
     if (set.tracks.size() != animated) {
       io.Fail(FormatMessage("has %zu object tracks but the scene has %zu animated objects", set.tracks.size(), animated));
