@@ -50,7 +50,7 @@ void FillLight(Light& light, const LightRecord& r) {
   }
 }
 
-// Appends a default object, growing the array to 2 x count + 20 zero-filled records when full.
+// Appends a zero-filled object, growing the array to 2 x count + 20 zero-filled records when full.
 SceneObject& AppendObject(Scene& scene) {
   if (scene.objectCount == scene.objectCapacity) {
     const int capacity = 2 * scene.objectCount + 20;
@@ -60,10 +60,7 @@ SceneObject& AppendObject(Scene& scene) {
     scene.objects = grown;
     scene.objectCapacity = capacity;
   }
-  SceneObject& object = scene.objects[scene.objectCount++];
-  for (float& c : object.color) c = 1.0f;
-  object.texRepeat0 = object.texRepeat1 = 1;
-  return object;
+  return scene.objects[scene.objectCount++];
 }
 
 // The stored order's head-first list: it runs from the last id stored to the first.
@@ -73,50 +70,28 @@ IdNode* MakeIdList(const std::vector<int16_t>& ids) {
   return head;
 }
 
+// A decoded record holds the loader's defaults in every field its flags and type do not store
+// (white, repeat 1, no parameters, no ids; colour byte 255 is exactly 1.0), so the fields are copied
+// whatever the flags.
 void FillObject(SceneObject& o, const ObjectRecord& r) {
-  const uint32_t flags = r.typeFlags;
   const int type = r.type();
-  const bool deformer = type == kTypeDeformer;
-  o.typeFlags = flags;
+  o.typeFlags = r.typeFlags;
   o.id = r.id;
   o.parentId = r.parentId;
-  if ((flags & kFlagTextured) || deformer) o.textureId = r.textureId;
-  for (int c = 0; c < 4; ++c)
-    if (flags & (kFlagColorR << c)) o.color[c] = Fraction(r.color[c]);
-  if (flags & kFlagTexture2) o.texture2Id = r.texture2Id;
-  if ((flags & kFlagRepeat0) || deformer) o.texRepeat0 = r.texRepeat0;
-  if ((flags & kFlagRepeat1) || deformer) o.texRepeat1 = r.texRepeat1;
-  if ((flags & kFlagOffset0) || deformer) o.texOffset0 = r.texOffset0;
-  if ((flags & kFlagOffset1) || deformer) o.texOffset1 = r.texOffset1;
-  switch (type) {
-    case kTypeSphere:
-    case kTypeCone:
-    case kTypeGrid:
-    case kTypeArc:
-    case kTypeSweep:
-      o.params[0] = r.params[0];
-      o.params[1] = r.params[1];
-      break;
-    case kTypeCylinder:
-      o.params[0] = r.params[0];
-      o.params[1] = r.params[1];
-      o.params[2] = r.params[2];
-      break;
-    case kTypeLine:
-      o.params[0] = r.params[0];
-      break;
-    case kTypeDeformer:
-      o.texture2Id = r.mode;
-      break;
-    default:
-      break;
-  }
+  o.textureId = r.textureId;
+  for (int c = 0; c < 4; ++c) o.color[c] = Fraction(r.color[c]);
+  // Type 104 keeps its deformation mode where other objects keep their second texture.
+  o.texture2Id = type == kTypeDeformer ? r.mode : r.texture2Id;
+  o.texRepeat0 = r.texRepeat0;
+  o.texRepeat1 = r.texRepeat1;
+  o.texOffset0 = r.texOffset0;
+  o.texOffset1 = r.texOffset1;
+  for (int i = 0; i < 3; ++i) o.params[i] = r.params[i];
   if (IsMeshType(type)) {
     SetIdentity(o.localMatrix);
     for (int i = 0; i < 12; ++i) o.localMatrix.m[i] = r.matrix[i];
   }
-  if (type == kTypeMerge || (type >= kTypeSubdivide && type <= kTypeDeformer && type != kTypeDiscarded))
-    o.idList = MakeIdList(r.ids);
+  o.idList = MakeIdList(r.ids);
 }
 
 int64_t MeshBytes(const SceneObject& o) {

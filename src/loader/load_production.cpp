@@ -81,6 +81,9 @@ void SetColor(float color[4], const std::array<uint8_t, 4>& bytes) {
   for (int c = 0; c < 4; ++c) color[c] = Fraction(bytes[c]);
 }
 
+// A decoded record holds zero in every field its kind does not store, as a fresh entry does (and
+// blend code 0 is GL_ZERO), so the fields are copied whatever the kind; only the references are
+// resolved by kind.
 void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
   Production& production = context.production;
   for (size_t i = 0; i < records.timeline.size(); ++i) {
@@ -97,56 +100,34 @@ void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
     e->start = 10 * r.start;
     e->end = 10 * r.end + 9;
     e->layer = r.layer;
-    if (KindHasRects(r.kind)) {
-      SetRect(e->startRect, r.startRect);
-      SetRect(e->endRect, r.endRect);
-    }
-    if (KindHasColors(r.kind)) {
-      SetColor(e->startColor, r.startColor);
-      SetColor(e->endColor, r.endColor);
-      e->blendSrc = BlendFactor(r.blendSrc);
-      e->blendDst = BlendFactor(r.blendDst);
-    }
-    switch (r.kind) {
-      case kKindRectangle: {
-        e->textured = r.textured;
-        e->textureId = r.textureId;
-        const Texture* texture = FindTexture(production, r.textureId);
-        e->glTexture = texture ? texture->glName : 0;
-        break;
-      }
-      case kKindSceneView:
-        e->sceneId = r.sceneId;
-        e->cameraId = r.cameraId;
-        e->animSetId = r.animSetId;
-        e->cameraTimeFrom = r.cameraTimeFrom;
-        e->cameraTimeTo = r.cameraTimeTo;
-        e->animTimeFrom = r.animTimeFrom;
-        e->animTimeTo = r.animTimeTo;
-        e->scene = FindScene(production, r.sceneId);
-        e->camera = e->scene ? FindAnimNode(*e->scene, r.cameraId) : nullptr;
-        e->animSet = r.animSetId;
-        break;
-      case kKindClear:
-        e->clearColor = r.clearColor;
-        e->clearDepth = r.clearDepth;
-        break;
-      case kKindCapture:
-        e->textureId = r.textureId;
-        break;
-      case kKindZoomEcho:
-        e->textureId = r.textureId;
-        e->echoCount = r.echoCount;
-        e->echoSpread = r.echoSpread;
-        break;
-      case kKindDistortion:
-        e->textureId = r.textureId;
-        e->effect = r.effect;
-        e->phaseFrom = r.phaseFrom;
-        e->phaseTo = r.phaseTo;
-        break;
-      default:
-        break;
+    SetRect(e->startRect, r.startRect);
+    SetRect(e->endRect, r.endRect);
+    SetColor(e->startColor, r.startColor);
+    SetColor(e->endColor, r.endColor);
+    e->blendSrc = BlendFactor(r.blendSrc);
+    e->blendDst = BlendFactor(r.blendDst);
+    e->textured = r.textured;
+    e->textureId = r.textureId;
+    e->sceneId = r.sceneId;
+    e->cameraId = r.cameraId;
+    e->animSetId = e->animSet = r.animSetId;
+    e->cameraTimeFrom = r.cameraTimeFrom;
+    e->cameraTimeTo = r.cameraTimeTo;
+    e->animTimeFrom = r.animTimeFrom;
+    e->animTimeTo = r.animTimeTo;
+    e->clearColor = r.clearColor;
+    e->clearDepth = r.clearDepth;
+    e->echoCount = r.echoCount;
+    e->echoSpread = r.echoSpread;
+    e->effect = r.effect;
+    e->phaseFrom = r.phaseFrom;
+    e->phaseTo = r.phaseTo;
+    if (r.kind == kKindRectangle) {
+      const Texture* texture = FindTexture(production, r.textureId);
+      e->glTexture = texture ? texture->glName : 0;
+    } else if (r.kind == kKindSceneView) {
+      e->scene = FindScene(production, r.sceneId);
+      e->camera = e->scene ? FindAnimNode(*e->scene, r.cameraId) : nullptr;
     }
   }
 }

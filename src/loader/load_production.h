@@ -43,7 +43,8 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size,
                         const std::function<void(float)>& progress, std::string* error);
 
-// Builds from records that have passed the checker (CheckProductionRecords) without an error.
+// Builds from decoded records (DecodeProduction: a field the blob does not store keeps its default)
+// that have passed the checker (CheckProductionRecords) without an error.
 bool BuildProduction(Production& production, const ProductionRecords& records, const LoadOptions& options,
                      std::string* error);
 
