@@ -97,6 +97,17 @@ class Scope {
   Io& io_;
 };
 
+// Refuses a count of n records of at least minBytes each that cannot fit the data left. One copy
+// for all types of count.
+template <class Io>
+size_t FittingCount(Io& io, int n, size_t countOffset, size_t minBytes, const char* what) {
+  if (static_cast<size_t>(n) * minBytes > io.remaining()) {
+    io.FailAt(countOffset, FormatMessage("%s count %d runs past the end of the data", what, n));
+    return 0;
+  }
+  return static_cast<size_t>(n);
+}
+
 // Reads a list's count: the number of records, or 0 for none (a signed count below 1, kept in
 // emptyCount) and after a fault. One copy for each stored type of count, not for each list.
 template <class Count, class Io>
@@ -109,11 +120,7 @@ size_t ReadCount(Io& io, Count& emptyCount, size_t minBytes, const char* what) {
     emptyCount = n;
     return 0;
   }
-  if (static_cast<size_t>(n) * minBytes > io.remaining()) {
-    io.FailAt(countOffset, FormatMessage("%s count %d runs past the end of the data", what, static_cast<int>(n)));
-    return 0;
-  }
-  return static_cast<size_t>(n);
+  return FittingCount(io, n, countOffset, minBytes, what);
 }
 
 // A counted list. Count is the stored type of the count; a signed count below 1 means none and is
