@@ -241,12 +241,9 @@ class SceneBuilder {
     const Texture* texture = FindTexture(production_, d.textureId);
     const TexturePage* page = texture ? FindTexturePage(production_, texture->pageId) : nullptr;
     if (!page || texture->layer >= kPageLayers) return true;
-    std::vector<SceneObject*> targets;
-    for (const IdNode* node = d.idList; node; node = node->next) {
-      SceneObject* target = FindObject(scene_.objects, scene_.objectCount, node->id);
-      if (!target) return true;
-      targets.push_back(target);
-    }
+    // Every target is looked up before any is changed (and found again when it is deformed).
+    for (const IdNode* node = d.idList; node; node = node->next)
+      if (!FindObject(scene_.objects, scene_.objectCount, node->id)) return true;
     if (!production_.deformMap) {
       if (!context_.Charge(r.offset, kDeformMapBytes, objectWhere_)) return false;
       production_.deformMap = new uint8_t[kDeformMapBytes];
@@ -258,7 +255,8 @@ class SceneBuilder {
     const bool noWrap = (flags & kFlagFlipNormals) != 0;
     const int mode = d.texture2Id;
     const std::array<float, 4>& reals = r.modeReals;  // x, y, z and s: used here, not kept
-    for (SceneObject* target : targets) {
+    for (const IdNode* node = d.idList; node; node = node->next) {
+      SceneObject* target = FindObject(scene_.objects, scene_.objectCount, node->id);
       ApplyTextureTransform(*target, d.texRepeat0, d.texRepeat1, d.texOffset0, d.texOffset1,
                             (flags & kFlagTexNoSwap) == 0, (flags & kFlagTexMirror0) != 0,
                             (flags & kFlagTexMirror1) != 0);
