@@ -23,7 +23,12 @@ class ReadArchive : public ArchiveBase<Path> {
   void Value(float& v) { v = reader_.ReadReal(); Check(); }
   template <class T, size_t N>
   void Values(std::array<T, N>& values) {
-    for (T& v : values) Value(v);
+    Values(values.data(), N);
+  }
+  // One loop for each stored type, whatever the length of the array.
+  template <class T>
+  void Values(T* values, size_t n) {
+    for (size_t i = 0; i < n; ++i) Value(values[i]);
   }
   void Text(std::string& text, uint8_t length) {
     text.assign(length, '\0');
