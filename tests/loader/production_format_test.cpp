@@ -251,6 +251,36 @@ TEST(ProductionFormatTest, ObjectKeyTimesFirstUnsignedThenSigned) {
   EXPECT_NE(error.message.find("key time 40000 does not fit"), std::string::npos) << error.message;
 }
 
+// The show's reader (no record names) must read what the named reader reads and refuse what it
+// refuses, at the same offset with the same fault: every prefix of a rich blob ends inside some
+// record, and a few blobs break the framing otherwise.
+TEST(ProductionFormatTest, UnnamedReaderAgreesWithTheNamedOneOnEveryFault) {
+  const std::vector<uint8_t> good = Blob(test::RichProduction());
+  ProductionRecords unnamed;
+  ProductionError error;
+  ASSERT_TRUE(DecodeProductionUnnamed(good.data(), good.size(), unnamed, &error)) << error.ToString();
+  EXPECT_EQ(Blob(unnamed), good);
+
+  std::vector<std::vector<uint8_t>> faulty;
+  for (size_t n = 0; n < good.size(); ++n) faulty.emplace_back(good.begin(), good.begin() + n);
+  faulty.push_back(good);
+  faulty.back().push_back(0);                  // a byte after the timeline
+  faulty.push_back({5, 0, 0, 0, 0, 0});        // realSize 5
+  faulty.push_back({2, 0, 0, 0, 0xFF, 0x7F});  // a timeline count past the end
+  for (const std::vector<uint8_t>& bytes : faulty) {
+    SCOPED_TRACE(testing::Message() << bytes.size() << " bytes");
+    ProductionRecords a, b;
+    ProductionError named, plain;
+    ASSERT_FALSE(DecodeProduction(bytes.data(), bytes.size(), a, &named));
+    ASSERT_FALSE(DecodeProductionUnnamed(bytes.data(), bytes.size(), b, &plain));
+    EXPECT_EQ(plain.offset, named.offset);
+    // The named message is "<record>: <fault>".
+    const std::string tail = ": " + plain.message;
+    ASSERT_GE(named.message.size(), tail.size()) << named.message;
+    EXPECT_EQ(named.message.substr(named.message.size() - tail.size()), tail) << named.message;
+  }
+}
+
 TEST(ProductionFormatTest, WriterRefusesRecordsThatCannotBeStored) {
   ProductionRecords base;
   base.scenes = {SceneRecord{}};
