@@ -1,6 +1,7 @@
-// Any byte string through the checked reading of a production: decoding, the reference and limit
-// checks, the writer (a decodable blob must write back to the identical bytes) and, for blobs
-// without errors, the whole runtime build without OpenGL.
+// Any byte string through the checked reading of a production: decoding (by the named reader and
+// by the show's unnamed one, which must agree), the reference and limit checks, the writer (a
+// decodable blob must write back to the identical bytes) and, for blobs without errors, the whole
+// runtime build without OpenGL.
 //
 //   UBSAN_OPTIONS=halt_on_error=1 build-fuzz/fuzz/fuzz_production -max_len=4096 WORK fuzz/corpus/production
 //
@@ -41,7 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ProductionRecords records;
   ProductionError error;
-  if (!DecodeProduction(data, size, records, &error)) return 0;
+  const bool decoded = DecodeProduction(data, size, records, &error);
+  // The show's reader, which names no records, must come to the same verdict at the same offset.
+  ProductionRecords unnamed;
+  ProductionError unnamedError;
+  if (DecodeProductionUnnamed(data, size, unnamed, &unnamedError) != decoded ||
+      (!decoded && unnamedError.offset != error.offset)) {
+    std::fprintf(stderr, "the readers disagree: %s / %s\n", error.ToString().c_str(), unnamedError.ToString().c_str());
+    std::abort();
+  }
+  if (!decoded) return 0;
 
   std::vector<uint8_t> written;
   if (!WriteProduction(records, written, &error) || written.size() != size ||

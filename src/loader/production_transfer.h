@@ -151,9 +151,10 @@ void TransferList(Io& io, std::vector<T>& items, Count& emptyCount, size_t minBy
     }
     io.Value(n);
   }
-  for (size_t i = 0; i < items.size() && io.ok(); ++i) {
-    Scope<Io> scope(io, label, static_cast<int>(i));
-    each(items[i], scope);
+  // By pointer: nothing here changes the list's length.
+  for (T* item = items.data(), *end = item + items.size(); item != end && io.ok(); ++item) {
+    Scope<Io> scope(io, label, static_cast<int>(item - items.data()));
+    each(*item, scope);
   }
 }
 
