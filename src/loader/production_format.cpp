@@ -53,7 +53,9 @@ class ReadArchive : public ArchiveBase<Path> {
     if (reader_.failed() && this->ok()) DataEnds();
   }
   // Out of line: the check runs after every value, the message is built at most once.
-  [[gnu::noinline, gnu::cold]] void DataEnds() { this->FailAt(reader_.errorOffset(), "the data ends inside this record"); }
+  [[gnu::noinline, gnu::cold]] void DataEnds() {
+    this->FailAt(reader_.errorOffset(), "the data ends inside this record");
+  }
   DataReader reader_;
 };
 
