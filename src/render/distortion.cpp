@@ -115,6 +115,21 @@ Window Inset(float s0, float t0, float s1, float t1) {
   return {s0 + kInset, t0 - kInset, s1 - kInset, t1 + kInset};
 }
 
+// Corners of a cell in drawing order, as (column, row) steps from its top-left node.
+constexpr int kCornerSteps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Cell (c, r) of the grid over the screen rectangle as one quad, its own glBegin/glEnd pair, with
+// these texture coordinates at its corners.
+void DrawCell(float x0, float y0, float x1, float y1, int c, int r, const TexCoord (&corners)[4]) {
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 4; ++k) {
+    glTexCoord2f(corners[k].s, corners[k].t);
+    glVertex2d(x0 + (x1 - x0) * ((c + kCornerSteps[k][0]) / 64.0),
+               y0 + (y1 - y0) * ((r + kCornerSteps[k][1]) / 48.0));
+  }
+  glEnd();
+}
+
 // Effect 4: every cell shows its own undistorted piece of the image, shifted by its jitter.
 void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1, float y1, float s0, float t0,
                float s1, float t1) {
@@ -123,22 +138,11 @@ void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1,
   const double J = JitterStrength(a);
   const double sw = w.s1 - w.s0, th = w.t1 - w.t0;
   for (int c = 0; c < kGridColumns; ++c) {
-    const double X0 = x0 + (x1 - x0) * (c / 64.0), X1 = x0 + (x1 - x0) * ((c + 1) / 64.0);
     for (int r = 0; r < kGridRows; ++r) {
-      const double Y0 = y0 + (y1 - y0) * (r / 48.0), Y1 = y0 + (y1 - y0) * ((r + 1) / 48.0);
       const float s = static_cast<float>(w.s0 + sw * (c / 64.0) + J * state.jitterTable[c][r][0]);
       const float t = static_cast<float>(w.t0 + th * (r / 48.0) + J * state.jitterTable[c][r][1]);
       const float sEnd = static_cast<float>(s + ds), tEnd = static_cast<float>(t + dt);
-      glBegin(GL_QUADS);
-      glTexCoord2f(s, t);
-      glVertex2d(X0, Y0);
-      glTexCoord2f(sEnd, t);
-      glVertex2d(X1, Y0);
-      glTexCoord2f(sEnd, tEnd);
-      glVertex2d(X1, Y1);
-      glTexCoord2f(s, tEnd);
-      glVertex2d(X0, Y1);
-      glEnd();
+      DrawCell(x0, y0, x1, y1, c, r, {{s, t}, {sEnd, t}, {sEnd, tEnd}, {s, tEnd}});
     }
   }
 }
@@ -194,19 +198,10 @@ void DrawDistortion(const RenderState& state, int effect, float phase, float x0,
 
 void DrawGrid(const DistortionGrid& grid, float x0, float y0, float x1, float y1) {
   for (int c = 0; c < kGridColumns; ++c) {
-    const double X0 = x0 + (x1 - x0) * (c / 64.0), X1 = x0 + (x1 - x0) * ((c + 1) / 64.0);
     for (int r = 0; r < kGridRows; ++r) {
-      const double Y0 = y0 + (y1 - y0) * (r / 48.0), Y1 = y0 + (y1 - y0) * ((r + 1) / 48.0);
-      glBegin(GL_QUADS);
-      glTexCoord2f(grid.node[c][r].s, grid.node[c][r].t);
-      glVertex2d(X0, Y0);
-      glTexCoord2f(grid.node[c + 1][r].s, grid.node[c + 1][r].t);
-      glVertex2d(X1, Y0);
-      glTexCoord2f(grid.node[c + 1][r + 1].s, grid.node[c + 1][r + 1].t);
-      glVertex2d(X1, Y1);
-      glTexCoord2f(grid.node[c][r + 1].s, grid.node[c][r + 1].t);
-      glVertex2d(X0, Y1);
-      glEnd();
+      TexCoord corners[4];
+      for (int k = 0; k < 4; ++k) corners[k] = grid.node[c + kCornerSteps[k][0]][r + kCornerSteps[k][1]];
+      DrawCell(x0, y0, x1, y1, c, r, corners);
     }
   }
 }
