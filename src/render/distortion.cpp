@@ -57,44 +57,47 @@ TexCoord Node(const RenderState& state, int effect, double a, const Window& w, i
   const double cs = (w.s0 + w.s1) / 2, ct = (w.t0 + w.t1) / 2;
   double s = bs, t = bt;
   switch (effect) {
-    case kWobble: {
-      const double A = SineSquared(a * kPi / 2);
-      s = bs + A * (0.05 * std::sin(2 * a + 20 * X + 15 * Y) + 0.05 * std::cos(2 * a + 10 * X + 25 * Y));
-      t = bt + A * (0.05 * std::sin(2 * a + 28 * X + 15 * Y) + 0.05 * std::sin(2 * a + 18 * X + 25 * Y));
-      w.Clamp(s, t);
-      break;
-    }
-    case kRadialPull: {
-      const double f = 1 - SineSquared(a * kPi) * std::pow(2 * rho, 3.5 * a);
-      s = cs + (bs - cs) * f;
-      t = ct + (bt - ct) * f;
-      break;
-    }
-    case kPowerLens: {
-      const double f = 2 * rho > 0.001 ? std::pow(2 * rho, 1 / (1 + 4 * SineSquared(a * kPi)) - 1) : 0.0;
-      s = cs + (bs - cs) * f;
-      t = ct + (bt - ct) * f;
-      break;
-    }
+    case kWobble:
     case kJitter: {
-      const double J = JitterStrength(a);
-      s = bs + J * state.jitterTable[c][r][0];
-      t = bt + J * state.jitterTable[c][r][1];
+      // Moved by an offset, then kept inside the window.
+      double ds, dt;
+      if (effect == kWobble) {
+        const double A = SineSquared(a * kPi / 2);
+        ds = A * (0.05 * std::sin(2 * a + 20 * X + 15 * Y) + 0.05 * std::cos(2 * a + 10 * X + 25 * Y));
+        dt = A * (0.05 * std::sin(2 * a + 28 * X + 15 * Y) + 0.05 * std::sin(2 * a + 18 * X + 25 * Y));
+      } else {
+        const double J = JitterStrength(a);
+        ds = J * state.jitterTable[c][r][0];
+        dt = J * state.jitterTable[c][r][1];
+      }
+      s = bs + ds;
+      t = bt + dt;
       w.Clamp(s, t);
       break;
     }
-    case kTwirl: {
-      double theta = PolarAngle(u, v, rho);
-      if (u < 0) theta += kPi;
-      if (rho < 0.5) theta -= 25 * SineSquared(a * kPi / 2) * (0.5 - rho) * (0.5 - rho);
-      s = w.s0 + sw * (rho * std::cos(theta) + 0.5);
-      t = w.t0 + th * (rho * std::sin(theta) + 0.5);
+    case kRadialPull:
+    case kPowerLens: {
+      // Moved towards or away from the window's centre by a factor.
+      double f = 0;
+      if (effect == kRadialPull)
+        f = 1 - SineSquared(a * kPi) * std::pow(2 * rho, 3.5 * a);
+      else if (2 * rho > 0.001)
+        f = std::pow(2 * rho, 1 / (1 + 4 * SineSquared(a * kPi)) - 1);
+      s = cs + (bs - cs) * f;
+      t = ct + (bt - ct) * f;
       break;
     }
+    case kTwirl:
     case kRipple: {
-      double theta = PolarAngle(u, v, rho);
-      if (u < 0) theta -= kPi;
-      const double R = rho - 0.2 * SineSquared(a * kPi) * SineSquared(10 * rho + a * kRippleFrequency);
+      // Moved in polar coordinates about the centre: turned (twirl) or along the radius (ripple).
+      double theta = PolarAngle(u, v, rho), R = rho;
+      if (effect == kTwirl) {
+        if (u < 0) theta += kPi;
+        if (rho < 0.5) theta -= 25 * SineSquared(a * kPi / 2) * (0.5 - rho) * (0.5 - rho);
+      } else {
+        if (u < 0) theta -= kPi;
+        R = rho - 0.2 * SineSquared(a * kPi) * SineSquared(10 * rho + a * kRippleFrequency);
+      }
       s = w.s0 + sw * (R * std::cos(theta) + 0.5);
       t = w.t0 + th * (R * std::sin(theta) + 0.5);
       break;
