@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "loader/scene.h"
 #include "math/vec3.h"
@@ -130,10 +129,11 @@ void DrawClear(const TimelineEntry& entry) {
   if (mask) glClear(mask);
 }
 
-// Zeros for clearing any part of a capture texture.
+// Zeros for clearing any part of a capture texture. Never written: a static array of zeros costs
+// the program neither code nor file space, and its pages are mapped only once they are read.
 const uint8_t* ZeroTexels() {
-  static const std::vector<uint8_t> zeros(static_cast<size_t>(kCaptureSize) * kCaptureSize * 4);
-  return zeros.data();
+  static uint8_t zeros[kCaptureSize * kCaptureSize * 4];
+  return zeros;
 }
 
 void ClearTexels(int x0, int y0, int x1, int y1) {
