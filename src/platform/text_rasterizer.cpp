@@ -9,12 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <strings.h>
-
-#include "loader/format_message.h"
 
 namespace vantoris {
 
@@ -91,24 +88,39 @@ struct ResolvedFace {
   bool symbolCodes = false;
 };
 
+// The faces resolved so far, one entry per (name, bold, italic) request, each owning its loaded
+// face. A run asks for a handful of them, so a list searched from its head is all the cache needs.
 class FontCache {
  public:
   ~FontCache() {
-    for (auto& [key, face] : faces_) FT_Done_Face(face);
+    while (Entry* entry = entries_) {
+      entries_ = entry->next;
+      if (entry->resolved.face) FT_Done_Face(entry->resolved.face);
+      delete entry;
+    }
     if (library_) FT_Done_FreeType(library_);
   }
 
   std::mutex& mutex() { return mutex_; }
 
   const ResolvedFace& Resolve(const char* name, bool bold, bool italic) {
-    std::string key = FormatMessage("%s|%c%c", name ? name : "", bold ? 'b' : 'r', italic ? 'i' : 'u');
-    auto found = resolved_.find(key);
-    if (found != resolved_.end()) return found->second;
-    return resolved_[key] = Match(name ? name : "", bold, italic);
+    if (!name) name = "";
+    for (Entry* entry = entries_; entry; entry = entry->next) {
+      if (entry->bold == bold && entry->italic == italic && entry->name == name) return entry->resolved;
+    }
+    entries_ = new Entry{entries_, name, bold, italic, Match(name, bold, italic)};
+    return entries_->resolved;
   }
 
  private:
-  ResolvedFace Match(const std::string& name, bool bold, bool italic) {
+  struct Entry {
+    Entry* next;
+    std::string name;
+    bool bold, italic;
+    ResolvedFace resolved;
+  };
+
+  ResolvedFace Match(const char* name, bool bold, bool italic) {
     ResolvedFace result;
     if (!library_ && FT_Init_FreeType(&library_) != 0) {
       library_ = nullptr;
@@ -118,9 +130,9 @@ class FontCache {
 
     const FaceAlias* alias = nullptr;
     for (const FaceAlias& candidate : kFaceAliases) {
-      if (strcasecmp(candidate.windowsName, name.c_str()) == 0) alias = &candidate;
+      if (strcasecmp(candidate.windowsName, name) == 0) alias = &candidate;
     }
-    const char* family = alias ? alias->family : name.c_str();
+    const char* family = alias ? alias->family : name;
     bool heavy = alias && alias->heavy;
     bool wantBold = bold || heavy;
 
@@ -143,7 +155,8 @@ class FontCache {
       FcPatternGetInteger(match, FC_INDEX, 0, &index);
       FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
       FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-      result.face = LoadFace(reinterpret_cast<const char*>(file), index);
+      if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &result.face) != 0)
+        result.face = nullptr;
     }
     FcPatternDestroy(match);
 
@@ -155,20 +168,9 @@ class FontCache {
     return result;
   }
 
-  FT_Face LoadFace(const char* file, int index) {
-    std::string key = FormatMessage("%s#%d", file, index);
-    auto found = faces_.find(key);
-    if (found != faces_.end()) return found->second;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library_, file, index, &face) != 0) face = nullptr;
-    faces_[key] = face;
-    return face;
-  }
-
   std::mutex mutex_;
   FT_Library library_ = nullptr;
-  std::map<std::string, FT_Face> faces_;
-  std::map<std::string, ResolvedFace> resolved_;
+  Entry* entries_ = nullptr;
 };
 
 FontCache& Fonts() {

@@ -57,44 +57,47 @@ TexCoord Node(const RenderState& state, int effect, double a, const Window& w, i
   const double cs = (w.s0 + w.s1) / 2, ct = (w.t0 + w.t1) / 2;
   double s = bs, t = bt;
   switch (effect) {
-    case kWobble: {
-      const double A = SineSquared(a * kPi / 2);
-      s = bs + A * (0.05 * std::sin(2 * a + 20 * X + 15 * Y) + 0.05 * std::cos(2 * a + 10 * X + 25 * Y));
-      t = bt + A * (0.05 * std::sin(2 * a + 28 * X + 15 * Y) + 0.05 * std::sin(2 * a + 18 * X + 25 * Y));
-      w.Clamp(s, t);
-      break;
-    }
-    case kRadialPull: {
-      const double f = 1 - SineSquared(a * kPi) * std::pow(2 * rho, 3.5 * a);
-      s = cs + (bs - cs) * f;
-      t = ct + (bt - ct) * f;
-      break;
-    }
-    case kPowerLens: {
-      const double f = 2 * rho > 0.001 ? std::pow(2 * rho, 1 / (1 + 4 * SineSquared(a * kPi)) - 1) : 0.0;
-      s = cs + (bs - cs) * f;
-      t = ct + (bt - ct) * f;
-      break;
-    }
+    case kWobble:
     case kJitter: {
-      const double J = JitterStrength(a);
-      s = bs + J * state.jitterTable[c][r][0];
-      t = bt + J * state.jitterTable[c][r][1];
+      // Moved by an offset, then kept inside the window.
+      double ds, dt;
+      if (effect == kWobble) {
+        const double A = SineSquared(a * kPi / 2);
+        ds = A * (0.05 * std::sin(2 * a + 20 * X + 15 * Y) + 0.05 * std::cos(2 * a + 10 * X + 25 * Y));
+        dt = A * (0.05 * std::sin(2 * a + 28 * X + 15 * Y) + 0.05 * std::sin(2 * a + 18 * X + 25 * Y));
+      } else {
+        const double J = JitterStrength(a);
+        ds = J * state.jitterTable[c][r][0];
+        dt = J * state.jitterTable[c][r][1];
+      }
+      s = bs + ds;
+      t = bt + dt;
       w.Clamp(s, t);
       break;
     }
-    case kTwirl: {
-      double theta = PolarAngle(u, v, rho);
-      if (u < 0) theta += kPi;
-      if (rho < 0.5) theta -= 25 * SineSquared(a * kPi / 2) * (0.5 - rho) * (0.5 - rho);
-      s = w.s0 + sw * (rho * std::cos(theta) + 0.5);
-      t = w.t0 + th * (rho * std::sin(theta) + 0.5);
+    case kRadialPull:
+    case kPowerLens: {
+      // Moved towards or away from the window's centre by a factor.
+      double f = 0;
+      if (effect == kRadialPull)
+        f = 1 - SineSquared(a * kPi) * std::pow(2 * rho, 3.5 * a);
+      else if (2 * rho > 0.001)
+        f = std::pow(2 * rho, 1 / (1 + 4 * SineSquared(a * kPi)) - 1);
+      s = cs + (bs - cs) * f;
+      t = ct + (bt - ct) * f;
       break;
     }
+    case kTwirl:
     case kRipple: {
-      double theta = PolarAngle(u, v, rho);
-      if (u < 0) theta -= kPi;
-      const double R = rho - 0.2 * SineSquared(a * kPi) * SineSquared(10 * rho + a * kRippleFrequency);
+      // Moved in polar coordinates about the centre: turned (twirl) or along the radius (ripple).
+      double theta = PolarAngle(u, v, rho), R = rho;
+      if (effect == kTwirl) {
+        if (u < 0) theta += kPi;
+        if (rho < 0.5) theta -= 25 * SineSquared(a * kPi / 2) * (0.5 - rho) * (0.5 - rho);
+      } else {
+        if (u < 0) theta -= kPi;
+        R = rho - 0.2 * SineSquared(a * kPi) * SineSquared(10 * rho + a * kRippleFrequency);
+      }
       s = w.s0 + sw * (R * std::cos(theta) + 0.5);
       t = w.t0 + th * (R * std::sin(theta) + 0.5);
       break;
@@ -115,6 +118,21 @@ Window Inset(float s0, float t0, float s1, float t1) {
   return {s0 + kInset, t0 - kInset, s1 - kInset, t1 + kInset};
 }
 
+// Corners of a cell in drawing order, as (column, row) steps from its top-left node.
+constexpr int kCornerSteps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Cell (c, r) of the grid over the screen rectangle as one quad, its own glBegin/glEnd pair, with
+// these texture coordinates at its corners.
+void DrawCell(float x0, float y0, float x1, float y1, int c, int r, const TexCoord (&corners)[4]) {
+  glBegin(GL_QUADS);
+  for (int k = 0; k < 4; ++k) {
+    glTexCoord2f(corners[k].s, corners[k].t);
+    glVertex2d(x0 + (x1 - x0) * ((c + kCornerSteps[k][0]) / 64.0),
+               y0 + (y1 - y0) * ((r + kCornerSteps[k][1]) / 48.0));
+  }
+  glEnd();
+}
+
 // Effect 4: every cell shows its own undistorted piece of the image, shifted by its jitter.
 void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1, float y1, float s0, float t0,
                float s1, float t1) {
@@ -123,22 +141,11 @@ void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1,
   const double J = JitterStrength(a);
   const double sw = w.s1 - w.s0, th = w.t1 - w.t0;
   for (int c = 0; c < kGridColumns; ++c) {
-    const double X0 = x0 + (x1 - x0) * (c / 64.0), X1 = x0 + (x1 - x0) * ((c + 1) / 64.0);
     for (int r = 0; r < kGridRows; ++r) {
-      const double Y0 = y0 + (y1 - y0) * (r / 48.0), Y1 = y0 + (y1 - y0) * ((r + 1) / 48.0);
       const float s = static_cast<float>(w.s0 + sw * (c / 64.0) + J * state.jitterTable[c][r][0]);
       const float t = static_cast<float>(w.t0 + th * (r / 48.0) + J * state.jitterTable[c][r][1]);
       const float sEnd = static_cast<float>(s + ds), tEnd = static_cast<float>(t + dt);
-      glBegin(GL_QUADS);
-      glTexCoord2f(s, t);
-      glVertex2d(X0, Y0);
-      glTexCoord2f(sEnd, t);
-      glVertex2d(X1, Y0);
-      glTexCoord2f(sEnd, tEnd);
-      glVertex2d(X1, Y1);
-      glTexCoord2f(s, tEnd);
-      glVertex2d(X0, Y1);
-      glEnd();
+      DrawCell(x0, y0, x1, y1, c, r, {{s, t}, {sEnd, t}, {sEnd, tEnd}, {s, tEnd}});
     }
   }
 }
@@ -194,19 +201,10 @@ void DrawDistortion(const RenderState& state, int effect, float phase, float x0,
 
 void DrawGrid(const DistortionGrid& grid, float x0, float y0, float x1, float y1) {
   for (int c = 0; c < kGridColumns; ++c) {
-    const double X0 = x0 + (x1 - x0) * (c / 64.0), X1 = x0 + (x1 - x0) * ((c + 1) / 64.0);
     for (int r = 0; r < kGridRows; ++r) {
-      const double Y0 = y0 + (y1 - y0) * (r / 48.0), Y1 = y0 + (y1 - y0) * ((r + 1) / 48.0);
-      glBegin(GL_QUADS);
-      glTexCoord2f(grid.node[c][r].s, grid.node[c][r].t);
-      glVertex2d(X0, Y0);
-      glTexCoord2f(grid.node[c + 1][r].s, grid.node[c + 1][r].t);
-      glVertex2d(X1, Y0);
-      glTexCoord2f(grid.node[c + 1][r + 1].s, grid.node[c + 1][r + 1].t);
-      glVertex2d(X1, Y1);
-      glTexCoord2f(grid.node[c][r + 1].s, grid.node[c][r + 1].t);
-      glVertex2d(X0, Y1);
-      glEnd();
+      TexCoord corners[4];
+      for (int k = 0; k < 4; ++k) corners[k] = grid.node[c + kCornerSteps[k][0]][r + kCornerSteps[k][1]];
+      DrawCell(x0, y0, x1, y1, c, r, corners);
     }
   }
 }

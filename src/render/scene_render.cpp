@@ -66,7 +66,9 @@ void VisitChildren(Scene& scene, int parentId, SceneObject* parent, int depth) {
   }
 }
 
+// Every object's list of one pass, under the camera and the object's matrix, from a white colour.
 void DrawPass(const RenderState& state, const Scene& scene, uint32_t SceneObject::*list) {
+  glColor4f(1, 1, 1, 1);
   for (int i = 0; i < scene.objectCount; ++i) {
     const SceneObject& object = scene.objects[i];
     glLoadMatrixf(state.cameraMatrix);
@@ -196,7 +198,6 @@ void DrawScene(const RenderState& state, const Scene& scene) {
   SetLights(scene);
   glEnable(GL_LIGHTING);
   glMatrixMode(GL_MODELVIEW);
-  glColor4f(1, 1, 1, 1);
   glDisable(GL_TEXTURE_2D);
   DrawPass(state, scene, &SceneObject::solidList);
 
@@ -204,7 +205,6 @@ void DrawScene(const RenderState& state, const Scene& scene) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glDepthMask(GL_FALSE);
-  glColor4f(1, 1, 1, 1);
   DrawPass(state, scene, &SceneObject::additiveList);
 
   // Reflections are added on top of the surfaces already drawn: additive blending and the
@@ -216,7 +216,6 @@ void DrawScene(const RenderState& state, const Scene& scene) {
   glEnable(GL_TEXTURE_GEN_T);
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  glColor4f(1, 1, 1, 1);
   DrawPass(state, scene, &SceneObject::sphereMapList);
 
   glPopAttrib();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "loader/scene.h"
 #include "math/vec3.h"
@@ -42,6 +41,32 @@ void Setup2D(const RenderState& state) {
   glViewport(0, 0, state.screenWidth, state.screenHeight);
 }
 
+// What every blended layer sets up: the logical space, the entry's colour and its blend function.
+void SetUpBlendedLayer(const RenderState& state, const TimelineEntry& entry, const Color& col) {
+  Setup2D(state);
+  glColor4f(col.r, col.g, col.b, col.a);
+  glEnable(GL_BLEND);
+  glBlendFunc(entry.blendSrc, entry.blendDst);
+}
+
+void BindTexture(GLuint name) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, name);
+}
+
+// The rectangle's corners from the top-left one clockwise, with these texture coordinates, inside
+// a glBegin(GL_QUADS) pair.
+void TexturedQuad(const EntryRect& rect, const TexCoord (&corners)[4]) {
+  glTexCoord2f(corners[0].s, corners[0].t);
+  glVertex2f(rect.x0, rect.y0);
+  glTexCoord2f(corners[1].s, corners[1].t);
+  glVertex2f(rect.x1, rect.y0);
+  glTexCoord2f(corners[2].s, corners[2].t);
+  glVertex2f(rect.x1, rect.y1);
+  glTexCoord2f(corners[3].s, corners[3].t);
+  glVertex2f(rect.x0, rect.y1);
+}
+
 const CaptureSlot* SlotOf(const RenderState& state, const TimelineEntry& entry) {
   if (entry.textureId < 0 || entry.textureId >= kCaptureSlotCount) return nullptr;
   return &state.captureSlots[entry.textureId];
@@ -51,23 +76,12 @@ void DrawRectangleEntry(const RenderState& state, const TimelineEntry& entry, co
                         const Color& col) {
   if (entry.textured && entry.glTexture == 0) return;  // its texture does not exist
   glDepthMask(GL_FALSE);
-  Setup2D(state);
-  glColor4f(col.r, col.g, col.b, col.a);
-  glEnable(GL_BLEND);
-  glBlendFunc(entry.blendSrc, entry.blendDst);
+  SetUpBlendedLayer(state, entry, col);
   if (entry.textured) {
     // Generated images are stored transposed: s runs down the screen, t across it.
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, entry.glTexture);
+    BindTexture(entry.glTexture);
     glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(rect.x0, rect.y0);
-    glTexCoord2f(0, 1);
-    glVertex2f(rect.x1, rect.y0);
-    glTexCoord2f(1, 1);
-    glVertex2f(rect.x1, rect.y1);
-    glTexCoord2f(1, 0);
-    glVertex2f(rect.x0, rect.y1);
+    TexturedQuad(rect, {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     glEnd();
   } else {
     glDisable(GL_TEXTURE_2D);
@@ -115,10 +129,11 @@ void DrawClear(const TimelineEntry& entry) {
   if (mask) glClear(mask);
 }
 
-// Zeros for clearing any part of a capture texture.
+// Zeros for clearing any part of a capture texture. Never written: a static array of zeros costs
+// the program neither code nor file space, and its pages are mapped only once they are read.
 const uint8_t* ZeroTexels() {
-  static const std::vector<uint8_t> zeros(static_cast<size_t>(kCaptureSize) * kCaptureSize * 4);
-  return zeros.data();
+  static uint8_t zeros[kCaptureSize * kCaptureSize * 4];
+  return zeros;
 }
 
 void ClearTexels(int x0, int y0, int x1, int y1) {
@@ -164,8 +179,7 @@ void DrawCapture(RenderState& state, const TimelineEntry& entry, const EntryRect
   CaptureSlot& slot = state.captureSlots[entry.textureId];
   const int W = state.screenWidth, H = state.screenHeight;
   Setup2D(state);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, slot.glName);
+  BindTexture(slot.glName);
   CopyCaptureBlock(slot, RectViewport(rect, W, H), W, H);
   slot.s0 = 0;
   slot.t1 = 0;
@@ -177,13 +191,9 @@ void DrawZoomEcho(const RenderState& state, const TimelineEntry& entry, const En
                   const Color& col) {
   const CaptureSlot* slot = SlotOf(state, entry);
   if (!slot) return;
-  Setup2D(state);
-  glColor4f(col.r, col.g, col.b, col.a);
-  glEnable(GL_BLEND);
-  glBlendFunc(entry.blendSrc, entry.blendDst);
+  SetUpBlendedLayer(state, entry, col);
   glDisable(GL_DEPTH_TEST);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, slot->glName);
+  BindTexture(slot->glName);
   const float cs = (slot->s1 + slot->s0) / 2, ct = (slot->t0 + slot->t1) / 2;
   const float hs = (slot->s1 - slot->s0) / 2, ht = (slot->t1 - slot->t0) / 2;
   glBegin(GL_QUADS);
@@ -194,14 +204,7 @@ void DrawZoomEcho(const RenderState& state, const TimelineEntry& entry, const En
     const float w = static_cast<float>(20 - i);
     glColor4f(col.r * w * 0.05f, col.g * w * 0.05f, col.b * w * 0.05f, col.a * w * 0.05f);
     const float sl = cs - hs / z, sh = cs + hs / z, tl = ct - ht / z, th = ct + ht / z;
-    glTexCoord2f(sl, tl);
-    glVertex2f(rect.x0, rect.y0);
-    glTexCoord2f(sh, tl);
-    glVertex2f(rect.x1, rect.y0);
-    glTexCoord2f(sh, th);
-    glVertex2f(rect.x1, rect.y1);
-    glTexCoord2f(sl, th);
-    glVertex2f(rect.x0, rect.y1);
+    TexturedQuad(rect, {{sl, tl}, {sh, tl}, {sh, th}, {sl, th}});
   }
   glEnd();
 }
@@ -212,12 +215,8 @@ void DrawDistortionEntry(const RenderState& state, const TimelineEntry& entry, c
   if (!slot) return;
   glDepthMask(GL_FALSE);
   const float phase = Lerp(entry.phaseFrom, entry.phaseTo, p);
-  Setup2D(state);
-  glColor4f(col.r, col.g, col.b, col.a);
-  glEnable(GL_BLEND);
-  glBlendFunc(entry.blendSrc, entry.blendDst);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, slot->glName);
+  SetUpBlendedLayer(state, entry, col);
+  BindTexture(slot->glName);
   DrawDistortion(state, entry.effect, phase, rect.x0, rect.y0, rect.x1, rect.y1, slot->s0, slot->t0, slot->s1,
                  slot->t1);
 }

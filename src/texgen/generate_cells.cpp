@@ -48,23 +48,20 @@ void MinimumRow(uint8_t* __restrict out, const uint8_t* __restrict source) {
 
 void GenerateCells(uint8_t* layer, int channel, int count, int scale, uint32_t seed) {
   if (channel < 0 || channel > 3) return;
-  CrtSrand(seed);
-  std::vector<int> px(count > 0 ? count : 0), py(px.size());
-  for (size_t i = 0; i < px.size(); ++i) {
-    px[i] = CrtRand() & 255;
-    py[i] = CrtRand() & 255;
-  }
-
   auto table = std::make_unique<ScaledTable>();
   BuildScaledTable(5.0 * scale, *table);
 
-  // Pixel (x, y) reads table entry ((py + y) mod 256, (px + x) mod 256).
+  // Pixel (x, y) reads table entry ((py + y) mod 256, (px + x) mod 256). The table draws no random
+  // numbers, so each point can be drawn just before it is applied.
+  CrtSrand(seed);
   std::vector<uint8_t> result(kSize * kSize, 255);
-  for (size_t i = 0; i < px.size(); ++i) {
+  for (int i = 0; i < count; ++i) {
+    const int px = CrtRand() & 255;
+    const int py = CrtRand() & 255;
     for (int row = 0; row < kSize; ++row) {
       if (!table->active[row]) continue;
-      int y = (row - py[i]) & 255;
-      MinimumRow(&result[y * kSize], &table->bytes[row][px[i]]);
+      int y = (row - py) & 255;
+      MinimumRow(&result[y * kSize], &table->bytes[row][px]);
     }
   }
 

@@ -1,7 +1,7 @@
 #include "texgen/texture_ops.h"
 
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/text_rasterizer.h"
 #include "texgen/generate_cells.h"
@@ -51,8 +51,8 @@ void DrawText(TexturePage& page, const TextureOp& op) {
   if (length == 0) return;  // a black image adds nothing
 
   TextFont font{face, op.bytes[3], op.bytes[7] ? 700 : 400, op.bytes[6] != 0};
-  std::vector<uint8_t> image(kTextImageSize * kTextImageSize);
-  RasterizeText(font, op.bytes[4], op.bytes[5], text, length, image.data());
+  std::unique_ptr<uint8_t[]> image(new uint8_t[kTextImageSize * kTextImageSize]);  // RasterizeText clears it
+  RasterizeText(font, op.bytes[4], op.bytes[5], text, length, image.get());
 
   for (int y = 0; y < kPageSize; ++y) {
     for (int x = 0; x < kPageSize; ++x) {
