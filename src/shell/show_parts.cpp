@@ -39,10 +39,9 @@ std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate) {
     return std::make_unique<MusicClock>(parts.music);
   std::fprintf(stderr, "vantoris: %s; the show runs silent\n", error.c_str());
   // Without a song the clock comes from a device looping silence, so the show still runs in time.
+  static constexpr int16_t kSilentFrame[2] = {};  // one stereo frame, looped
   parts.fallbackAudio = MakeSilentAudioDevice(sampleRate);
-  parts.silentRing.assign(static_cast<size_t>(sampleRate) * 2 * 2, 0);  // two seconds of stereo
-  parts.fallbackAudio->Start(parts.silentRing.data(),
-                             static_cast<uint32_t>(parts.silentRing.size() * sizeof(int16_t)));
+  parts.fallbackAudio->Start(kSilentFrame, sizeof kSilentFrame);
   return std::make_unique<AudioDeviceClock>(*parts.fallbackAudio, sampleRate);
 }
 

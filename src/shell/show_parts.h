@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "loader/production.h"
 #include "music/show_music.h"
@@ -19,9 +18,8 @@ struct ShowParts {
   RenderState render;
   Production production;
   ShowMusic music;
-  // When the module cannot be played, a silent ring keeps a device (and so the clock) running.
+  // When the module cannot be played, a device looping silence keeps the clock running.
   std::unique_ptr<AudioDevice> fallbackAudio;
-  std::vector<int16_t> silentRing;
 };
 
 // Step 1: the texture generator's distance table and font list.
