@@ -164,9 +164,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
       sizeDiffers = sizeDiffers || desktop.w != request.width || desktop.h != request.height;
     if (sizeDiffers) {
       std::string offscreenError;
-      display->offscreen_ = OffscreenTarget::Create(
-          request.width, request.height, [](const char* name) { return SDL_GL_GetProcAddress(name); },
-          &offscreenError);
+      display->offscreen_ = OffscreenTarget::Create(request.width, request.height, SDL_GL_GetProcAddress,
+                                                    &offscreenError);
       if (!display->offscreen_) {
         if (error) *error = FormatMessage("cannot draw the requested size on this screen: %s", offscreenError.c_str());
         return nullptr;
