@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   }
   Show show;
   std::string error;
-  if (!StartUp(show, JoinCommandLine(argc, argv), &error)) {
+  if (!StartUp(show, argc, argv, &error)) {
     std::fprintf(stderr, "vantoris: %s\n", error.c_str());
     return 1;
   }

@@ -31,9 +31,9 @@ LoadingProgress MakeLoadingProgress(Show& show) {
   };
 }
 
-bool StartUp(Show& show, const std::string& commandLine, std::string* error) {
+bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) {
   BuildTextureTablesStep(show.parts);
-  const ShowOptions options = ParseCommandLine(commandLine);
+  const ShowOptions options = ParseCommandLine(argc, argv);
   if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))

@@ -35,7 +35,7 @@ struct Show {
 bool CreateMainWindow(Show& show, const char* caption, int width, int height, bool fullScreen,
                       std::string* error);
 // False (with a one-line reason in `error`) only when there is no window or OpenGL context.
-bool StartUp(Show& show, const std::string& commandLine, std::string* error);
+bool StartUp(Show& show, int argc, const char* const* argv, std::string* error);
 void RunShow(Show& show);
 // What each frame of RunShow does: draw the timeline, sleep, swap.
 FrameSteps ShowFrameSteps(Show& show);
