@@ -27,7 +27,7 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
 
 LoadingProgress MakeLoadingProgress(Show& show) {
   return [&show](float fraction) {
-    ShowLoadingProgress(show.state, show.events, [&show] { show.display->SwapBuffers(); }, fraction);
+    if (DrawLoadingProgress(show.state, show.events, fraction)) show.display->SwapBuffers();
   };
 }
 
