@@ -42,15 +42,14 @@ bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) 
   return true;
 }
 
-FrameSteps ShowFrameSteps(Show& show) {
-  FrameSteps steps;
-  steps.draw = [&show](int timelineMs) { DrawFrameStep(show.parts, timelineMs); };
-  steps.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  steps.swap = [&show] { show.display->SwapBuffers(); };
-  return steps;
-}
+void ShowFrameSteps::Draw(int timelineMs) { DrawFrameStep(show_.parts, timelineMs); }
+void ShowFrameSteps::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void ShowFrameSteps::Swap() { show_.display->SwapBuffers(); }
 
-void RunShow(Show& show) { RunMainLoop(show.state, show.events, *show.clock, ShowFrameSteps(show)); }
+void RunShow(Show& show) {
+  ShowFrameSteps steps(show);
+  RunMainLoop(show.state, show.events, *show.clock, steps);
+}
 
 void ShutDown(Show& show) {
   if (show.display) show.display->RestoreDesktop();

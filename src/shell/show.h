@@ -37,9 +37,19 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
 // False (with a one-line reason in `error`) only when there is no window or OpenGL context.
 bool StartUp(Show& show, int argc, const char* const* argv, std::string* error);
 void RunShow(Show& show);
-// What each frame of RunShow does: draw the timeline, sleep, swap.
-FrameSteps ShowFrameSteps(Show& show);
 void ShutDown(Show& show);
+
+// What each frame of RunShow does: draw the timeline, sleep, swap.
+class ShowFrameSteps : public FrameSteps {
+ public:
+  explicit ShowFrameSteps(Show& show) : show_(show) {}
+  void Draw(int timelineMs) override;
+  void Sleep(int ms) override;
+  void Swap() override;
+
+ private:
+  Show& show_;
+};
 
 // The loading bar of this show, as the loader calls it.
 LoadingProgress MakeLoadingProgress(Show& show);
