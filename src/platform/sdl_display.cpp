@@ -81,8 +81,6 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     if (error) *error = FormatMessage("%s (%s)", what, SDL_GetError());
     return nullptr;
   };
-  // The screen saver stays off while the show runs; SDL's default, stated here so it holds.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   int initResult;
   {
     QuietStderr quiet;
@@ -173,6 +171,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
       display->depthBits_ = display->offscreen_->depthBits();
     }
   }
+  // The screen saver stays off while the window exists, whatever SDL was told at start-up.
   SDL_DisableScreenSaver();
   SDL_RaiseWindow(display->window_);
   return display;
