@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <utility>
+
 #include "loader/format_message.h"
 #include "platform/offscreen_target.h"
 #include "platform/quiet_stderr.h"
@@ -77,28 +79,27 @@ void CoverScreenWithoutWindowManager(SDL_Window* window) {
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = FormatMessage("%s (%s)", what, SDL_GetError());
-    return nullptr;
-  };
   int initResult;
   {
     QuietStderr quiet;
     initResult = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  if (initResult != 0) return fail(NoDisplayReason().c_str());
+  if (initResult != 0) {
+    if (error) *error = FormatMessage("%s (%s)", NoDisplayReason().c_str(), SDL_GetError());
+    return nullptr;
+  }
+  // From here on a failed step just returns: the display's destructor releases what was made.
+  std::unique_ptr<SdlDisplay> display(new SdlDisplay());
+  display->width_ = request.width;
+  display->height_ = request.height;
   // Without a display SDL falls back to drivers that show nothing; the show would then play unseen.
   // Those run only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requestedDriver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (!requestedDriver || !*requestedDriver) && IsInvisibleDriver(driver)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (error) *error = NoDisplayReason();
     return nullptr;
   }
-  std::unique_ptr<SdlDisplay> display(new SdlDisplay());
-  display->width_ = request.width;
-  display->height_ = request.height;
 
   WindowKind kinds[2] = {WindowKind::kWindowed, WindowKind::kWindowed};
   int kindCount = 1;
@@ -108,7 +109,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     kinds[kindCount++] = WindowKind::kFullScreenDesktop;
   }
 
-  std::string lastFailure = "cannot open a window";
+  std::string lastFailure;  // every failed attempt says why; one is made at least
   for (int k = 0; k < kindCount && !display->context_; ++k) {
     for (int depthBits : {32, 24}) {
       SetContextAttributes(depthBits);
@@ -132,8 +133,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     }
   }
   if (!display->context_) {
-    if (error) *error = lastFailure;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (error) *error = std::move(lastFailure);
     return nullptr;
   }
   GLint depthBits = 0;
