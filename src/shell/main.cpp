@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
       std::fputs(UsageText(), stdout);
       return 0;
     case InfoRequest::kVersion:
-      std::printf("vantoris %s\n", VANTORIS_VERSION);
+      std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
       return 0;
     case InfoRequest::kNone:
       break;
