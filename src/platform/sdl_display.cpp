@@ -66,13 +66,18 @@ void RealDrawableSize(SDL_Window* window, int* width, int* height) {
   if (!X11WindowSize(window, width, height)) SDL_GL_GetDrawableSize(window, width, height);
 }
 
+// The display the window is on (the first one when SDL cannot tell).
+int DisplayOf(SDL_Window* window) {
+  const int index = SDL_GetWindowDisplayIndex(window);
+  return index < 0 ? 0 : index;
+}
+
 // Without a window manager nobody carries out a full-screen request: the window is placed over
 // its screen here, as a window manager would.
 void CoverScreenWithoutWindowManager(SDL_Window* window) {
   if (X11HasWindowManager(window)) return;
   SDL_Rect bounds;
-  const int index = SDL_GetWindowDisplayIndex(window);
-  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+  if (SDL_GetDisplayBounds(DisplayOf(window), &bounds) != 0) return;
   X11CoverScreen(window, bounds.x, bounds.y, bounds.w, bounds.h);
 }
 
@@ -143,8 +148,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
   if (display->switchedMode_) {
     // A mode switch the display did not carry out falls back to covering the desktop.
     SDL_DisplayMode current;
-    const int index = SDL_GetWindowDisplayIndex(display->window_);
-    if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &current) != 0 || current.w != request.width ||
+    if (SDL_GetCurrentDisplayMode(DisplayOf(display->window_), &current) != 0 || current.w != request.width ||
         current.h != request.height) {
       SDL_SetWindowFullscreen(display->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
       display->switchedMode_ = false;
