@@ -38,7 +38,7 @@ bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) 
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
     return false;
-  show.clock = StartMusicStep(show.parts, kSoundSampleRate);
+  StartMusicStep(show.parts, kSoundSampleRate);
   return true;
 }
 
@@ -47,8 +47,9 @@ void ShowFrameSteps::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::mi
 void ShowFrameSteps::Swap() { show_.display->SwapBuffers(); }
 
 void RunShow(Show& show) {
+  ShowPartsClock clock(show.parts);
   ShowFrameSteps steps(show);
-  RunMainLoop(show.state, show.events, *show.clock, steps);
+  RunMainLoop(show.state, show.events, clock, steps);
 }
 
 void ShutDown(Show& show) {

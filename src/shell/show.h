@@ -28,7 +28,6 @@ struct Show {
   std::unique_ptr<SdlDisplay> display;
   SdlEventSource events;
   ShowParts parts;  // what the other subsystems build and play
-  std::unique_ptr<SongClock> clock;
 };
 
 // Opens the window and its context for the show; false with the reason in `error` when it cannot.
