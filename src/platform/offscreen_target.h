@@ -3,7 +3,6 @@
 // to the requested mode: the show still draws exactly the requested size and the picture matches.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,13 +16,14 @@ struct PixelRect {
 // The largest rectangle of the source's aspect that fits the destination, centred.
 PixelRect FitWithAspect(int sourceWidth, int sourceHeight, int destinationWidth, int destinationHeight);
 
-using GlProcLoader = std::function<void*(const char* name)>;
+// Looks up an OpenGL function of the current context by name (null when it has none).
+using GlProcLoader = void* (*)(const char* name);
 
 class OffscreenTarget {
  public:
   // Needs a current context with framebuffer objects; null (and `error` says why) otherwise.
   // On success the target is bound, so drawing goes to it.
-  static std::unique_ptr<OffscreenTarget> Create(int width, int height, const GlProcLoader& loader,
+  static std::unique_ptr<OffscreenTarget> Create(int width, int height, GlProcLoader loader,
                                                  std::string* error);
   ~OffscreenTarget();
 

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <GL/gl.h>
 
+#include <utility>
+
 #include "loader/format_message.h"
 #include "platform/offscreen_target.h"
 #include "platform/quiet_stderr.h"
@@ -64,43 +66,45 @@ void RealDrawableSize(SDL_Window* window, int* width, int* height) {
   if (!X11WindowSize(window, width, height)) SDL_GL_GetDrawableSize(window, width, height);
 }
 
+// The display the window is on (the first one when SDL cannot tell).
+int DisplayOf(SDL_Window* window) {
+  const int index = SDL_GetWindowDisplayIndex(window);
+  return index < 0 ? 0 : index;
+}
+
 // Without a window manager nobody carries out a full-screen request: the window is placed over
 // its screen here, as a window manager would.
 void CoverScreenWithoutWindowManager(SDL_Window* window) {
   if (X11HasWindowManager(window)) return;
   SDL_Rect bounds;
-  const int index = SDL_GetWindowDisplayIndex(window);
-  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0) return;
+  if (SDL_GetDisplayBounds(DisplayOf(window), &bounds) != 0) return;
   X11CoverScreen(window, bounds.x, bounds.y, bounds.w, bounds.h);
 }
 
 }  // namespace
 
 std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, std::string* error) {
-  auto fail = [&](const char* what) {
-    if (error) *error = FormatMessage("%s (%s)", what, SDL_GetError());
-    return nullptr;
-  };
-  // The screen saver stays off while the show runs; SDL's default, stated here so it holds.
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   int initResult;
   {
     QuietStderr quiet;
     initResult = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
   }
-  if (initResult != 0) return fail(NoDisplayReason().c_str());
+  if (initResult != 0) {
+    if (error) *error = FormatMessage("%s (%s)", NoDisplayReason().c_str(), SDL_GetError());
+    return nullptr;
+  }
+  // From here on a failed step just returns: the display's destructor releases what was made.
+  std::unique_ptr<SdlDisplay> display(new SdlDisplay());
+  display->width_ = request.width;
+  display->height_ = request.height;
   // Without a display SDL falls back to drivers that show nothing; the show would then play unseen.
   // Those run only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* requestedDriver = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (!requestedDriver || !*requestedDriver) && IsInvisibleDriver(driver)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     if (error) *error = NoDisplayReason();
     return nullptr;
   }
-  std::unique_ptr<SdlDisplay> display(new SdlDisplay());
-  display->width_ = request.width;
-  display->height_ = request.height;
 
   WindowKind kinds[2] = {WindowKind::kWindowed, WindowKind::kWindowed};
   int kindCount = 1;
@@ -110,7 +114,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     kinds[kindCount++] = WindowKind::kFullScreenDesktop;
   }
 
-  std::string lastFailure = "cannot open a window";
+  std::string lastFailure;  // every failed attempt says why; one is made at least
   for (int k = 0; k < kindCount && !display->context_; ++k) {
     for (int depthBits : {32, 24}) {
       SetContextAttributes(depthBits);
@@ -134,8 +138,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
     }
   }
   if (!display->context_) {
-    if (error) *error = lastFailure;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (error) *error = std::move(lastFailure);
     return nullptr;
   }
   GLint depthBits = 0;
@@ -145,8 +148,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
   if (display->switchedMode_) {
     // A mode switch the display did not carry out falls back to covering the desktop.
     SDL_DisplayMode current;
-    const int index = SDL_GetWindowDisplayIndex(display->window_);
-    if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &current) != 0 || current.w != request.width ||
+    if (SDL_GetCurrentDisplayMode(DisplayOf(display->window_), &current) != 0 || current.w != request.width ||
         current.h != request.height) {
       SDL_SetWindowFullscreen(display->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
       display->switchedMode_ = false;
@@ -164,9 +166,8 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
       sizeDiffers = sizeDiffers || desktop.w != request.width || desktop.h != request.height;
     if (sizeDiffers) {
       std::string offscreenError;
-      display->offscreen_ = OffscreenTarget::Create(
-          request.width, request.height, [](const char* name) { return SDL_GL_GetProcAddress(name); },
-          &offscreenError);
+      display->offscreen_ = OffscreenTarget::Create(request.width, request.height, SDL_GL_GetProcAddress,
+                                                    &offscreenError);
       if (!display->offscreen_) {
         if (error) *error = FormatMessage("cannot draw the requested size on this screen: %s", offscreenError.c_str());
         return nullptr;
@@ -174,6 +175,7 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Create(const DisplayRequest& request, st
       display->depthBits_ = display->offscreen_->depthBits();
     }
   }
+  // The screen saver stays off while the window exists, whatever SDL was told at start-up.
   SDL_DisableScreenSaver();
   SDL_RaiseWindow(display->window_);
   return display;

@@ -54,7 +54,6 @@ bool X11CoverScreen(SDL_Window* window, int x, int y, int width, int height) {
   Window handle;
   if (!X11Handles(window, &display, &handle)) return false;
   XMoveResizeWindow(display, handle, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  XRaiseWindow(display, handle);
   XSync(display, False);
   return true;
 }

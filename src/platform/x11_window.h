@@ -11,8 +11,8 @@ namespace vantoris {
 bool X11WindowSize(SDL_Window* window, int* width, int* height);
 // True when a window manager runs on the window's display (one names itself on the root window).
 bool X11HasWindowManager(SDL_Window* window);
-// Moves the window over the whole of its screen and raises it, as a window manager would for a
-// full-screen window.
+// Moves the window over the whole of its screen, as a window manager would for a full-screen
+// window (the display raises it once it is set up).
 bool X11CoverScreen(SDL_Window* window, int x, int y, int width, int height);
 
 }  // namespace vantoris

@@ -4,23 +4,23 @@
 
 namespace vantoris {
 
-ShowOptions ParseCommandLine(std::string_view commandLine) {
-  auto has = [&](std::string_view option) { return commandLine.find(option) != std::string_view::npos; };
+ShowOptions ParseCommandLine(int argc, const char* const* argv) {
+  // No option holds a space, so an option is in the joined line exactly when it is in an argument.
+  auto has = [&](const char* option) {
+    for (int i = 0; i < argc; ++i)
+      if (std::strstr(argv[i], option)) return true;
+    return false;
+  };
+  // In this order, so that a later size wins.
+  static constexpr struct {
+    const char* option;
+    int width, height;
+  } kSizes[] = {{"-m0", 320, 240}, {"-m2", 800, 600}, {"-m3", 1024, 768}};
   ShowOptions options;
-  if (has("-m0")) options.width = 320, options.height = 240;
-  if (has("-m2")) options.width = 800, options.height = 600;
-  if (has("-m3")) options.width = 1024, options.height = 768;
+  for (const auto& size : kSizes)
+    if (has(size.option)) options.width = size.width, options.height = size.height;
   options.fullScreen = !has("-windowed");
   return options;
-}
-
-std::string JoinCommandLine(int argc, const char* const* argv) {
-  std::string line;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) line += ' ';
-    line += argv[i];
-  }
-  return line;
 }
 
 InfoRequest FindInfoRequest(int argc, const char* const* argv) {

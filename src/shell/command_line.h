@@ -4,9 +4,6 @@
 // Everything else on the line is ignored, apart from a whole "--help" or "--version" argument.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 namespace vantoris {
 
 struct ShowOptions {
@@ -15,10 +12,9 @@ struct ShowOptions {
   bool fullScreen = true;
 };
 
-ShowOptions ParseCommandLine(std::string_view commandLine);
-
-// The whole command line as one string: the arguments, program path first, joined by spaces.
-std::string JoinCommandLine(int argc, const char* const* argv);
+// The options of the command line made of the arguments `argv[0]` (the program path) to
+// `argv[argc - 1]` joined by spaces.
+ShowOptions ParseCommandLine(int argc, const char* const* argv);
 
 enum class InfoRequest { kNone, kHelp, kVersion };
 // A "--help" or "--version" argument (after the program path); the first one wins.

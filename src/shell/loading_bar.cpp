@@ -7,9 +7,8 @@
 
 namespace vantoris {
 
-void ShowLoadingProgress(ShellState& state, EventSource& events, const std::function<void()>& swap,
-                         float fraction) {
-  if (PumpOneMessage(state, events)) return;
+bool DrawLoadingProgress(ShellState& state, EventSource& events, float fraction) {
+  if (PumpOneMessage(state, events)) return false;
   Set2DProjection(state.screenWidth, state.screenHeight);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   // The current colour is still OpenGL's initial white: nothing before the main loop sets one.
@@ -20,7 +19,7 @@ void ShowLoadingProgress(ShellState& state, EventSource& events, const std::func
   glVertex2f(right, 511);
   glVertex2f(0, 511);
   glEnd();
-  swap();
+  return true;
 }
 
 }  // namespace vantoris

@@ -13,7 +13,7 @@ namespace vantoris {
 // How the loader reports its progress: a fraction in [0, 1).
 using LoadingProgress = std::function<void(float fraction)>;
 
-void ShowLoadingProgress(ShellState& state, EventSource& events, const std::function<void()>& swap,
-                         float fraction);
+// True when it drew the bar, which the caller then shows by swapping the window's buffers.
+bool DrawLoadingProgress(ShellState& state, EventSource& events, float fraction);
 
 }  // namespace vantoris

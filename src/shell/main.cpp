@@ -12,14 +12,14 @@ int main(int argc, char** argv) {
       std::fputs(UsageText(), stdout);
       return 0;
     case InfoRequest::kVersion:
-      std::printf("vantoris %s\n", VANTORIS_VERSION);
+      std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
       return 0;
     case InfoRequest::kNone:
       break;
   }
   Show show;
   std::string error;
-  if (!StartUp(show, JoinCommandLine(argc, argv), &error)) {
+  if (!StartUp(show, argc, argv, &error)) {
     std::fprintf(stderr, "vantoris: %s\n", error.c_str());
     return 1;
   }

@@ -5,7 +5,7 @@
 
 namespace vantoris {
 
-void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, const FrameSteps& steps) {
+void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, FrameSteps& steps) {
   state.clockMs = 0;
   while (!state.quitRequested) {
     // Waiting events come first: no frame is drawn in an iteration that handled one.
@@ -15,9 +15,9 @@ void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, const
       break;
     }
     state.clockMs = clock.NowMs() + kClockLeadMs;
-    steps.draw(TimelineTimeMs(state.clockMs));
-    steps.sleep(kFrameSleepMs);
-    steps.swap();
+    steps.Draw(TimelineTimeMs(state.clockMs));
+    steps.Sleep(kFrameSleepMs);
+    steps.Swap();
     if (state.clockMs >= kShowEndMs) state.quitRequested = 1;
   }
 }

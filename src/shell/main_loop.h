@@ -3,20 +3,23 @@
 // 60210, sleep 10 ms, swap; the frame at which the clock reaches 89290 ms is the last.
 #pragma once
 
-#include <functional>
-
 #include "platform/window_events.h"
 #include "shell/shell_state.h"
 #include "shell/show_clock.h"
 
 namespace vantoris {
 
-struct FrameSteps {
-  std::function<void(int timelineMs)> draw;  // clears and draws the picture for a timeline time
-  std::function<void(int ms)> sleep;
-  std::function<void()> swap;
+// What a frame does, step by step: the show's steps draw, wait and swap; tests record them.
+class FrameSteps {
+ public:
+  virtual void Draw(int timelineMs) = 0;  // clears and draws the picture for a timeline time
+  virtual void Sleep(int ms) = 0;
+  virtual void Swap() = 0;
+
+ protected:
+  ~FrameSteps() = default;
 };
 
-void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, const FrameSteps& steps);
+void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, FrameSteps& steps);
 
 }  // namespace vantoris

@@ -27,30 +27,30 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
 
 LoadingProgress MakeLoadingProgress(Show& show) {
   return [&show](float fraction) {
-    ShowLoadingProgress(show.state, show.events, [&show] { show.display->SwapBuffers(); }, fraction);
+    if (DrawLoadingProgress(show.state, show.events, fraction)) show.display->SwapBuffers();
   };
 }
 
-bool StartUp(Show& show, const std::string& commandLine, std::string* error) {
+bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) {
   BuildTextureTablesStep(show.parts);
-  const ShowOptions options = ParseCommandLine(commandLine);
+  const ShowOptions options = ParseCommandLine(argc, argv);
   if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
     return false;
-  show.clock = StartMusicStep(show.parts, kSoundSampleRate);
+  StartMusicStep(show.parts, kSoundSampleRate);
   return true;
 }
 
-FrameSteps ShowFrameSteps(Show& show) {
-  FrameSteps steps;
-  steps.draw = [&show](int timelineMs) { DrawFrameStep(show.parts, timelineMs); };
-  steps.sleep = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-  steps.swap = [&show] { show.display->SwapBuffers(); };
-  return steps;
-}
+void ShowFrameSteps::Draw(int timelineMs) { DrawFrameStep(show_.parts, timelineMs); }
+void ShowFrameSteps::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void ShowFrameSteps::Swap() { show_.display->SwapBuffers(); }
 
-void RunShow(Show& show) { RunMainLoop(show.state, show.events, *show.clock, ShowFrameSteps(show)); }
+void RunShow(Show& show) {
+  ShowPartsClock clock(show.parts);
+  ShowFrameSteps steps(show);
+  RunMainLoop(show.state, show.events, clock, steps);
+}
 
 void ShutDown(Show& show) {
   if (show.display) show.display->RestoreDesktop();

@@ -28,18 +28,27 @@ struct Show {
   std::unique_ptr<SdlDisplay> display;
   SdlEventSource events;
   ShowParts parts;  // what the other subsystems build and play
-  std::unique_ptr<SongClock> clock;
 };
 
 // Opens the window and its context for the show; false with the reason in `error` when it cannot.
 bool CreateMainWindow(Show& show, const char* caption, int width, int height, bool fullScreen,
                       std::string* error);
 // False (with a one-line reason in `error`) only when there is no window or OpenGL context.
-bool StartUp(Show& show, const std::string& commandLine, std::string* error);
+bool StartUp(Show& show, int argc, const char* const* argv, std::string* error);
 void RunShow(Show& show);
-// What each frame of RunShow does: draw the timeline, sleep, swap.
-FrameSteps ShowFrameSteps(Show& show);
 void ShutDown(Show& show);
+
+// What each frame of RunShow does: draw the timeline, sleep, swap.
+class ShowFrameSteps : public FrameSteps {
+ public:
+  explicit ShowFrameSteps(Show& show) : show_(show) {}
+  void Draw(int timelineMs) override;
+  void Sleep(int ms) override;
+  void Swap() override;
+
+ private:
+  Show& show_;
+};
 
 // The loading bar of this show, as the loader calls it.
 LoadingProgress MakeLoadingProgress(Show& show);

@@ -23,19 +23,6 @@ class SongClock {
   virtual int NowMs() = 0;
 };
 
-class AudioDevice;
-
-// The position of an audio device playing 16-bit stereo at `sampleRate`, from its byte count.
-class AudioDeviceClock : public SongClock {
- public:
-  AudioDeviceClock(const AudioDevice& device, int sampleRate) : device_(device), sampleRate_(sampleRate) {}
-  int NowMs() override;
-
- private:
-  const AudioDevice& device_;
-  int sampleRate_;
-};
-
 // Milliseconds of 16-bit stereo at `sampleRate` in `bytes`, rounded down.
 int64_t BytesToMs(uint64_t bytes, int sampleRate);
 

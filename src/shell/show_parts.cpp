@@ -9,19 +9,10 @@
 
 namespace vantoris {
 
-namespace {
-
-// The clock while the song plays: the song time of the block being heard.
-class MusicClock : public SongClock {
- public:
-  explicit MusicClock(const ShowMusic& music) : music_(music) {}
-  int NowMs() override { return ShowMusicTimeMs(music_); }
-
- private:
-  const ShowMusic& music_;
-};
-
-}  // namespace
+int ShowPartsClock::NowMs() {
+  if (parts_.fallbackAudio) return static_cast<int>(BytesToMs(parts_.fallbackAudio->BytesPlayed(), parts_.sampleRate));
+  return ShowMusicTimeMs(parts_.music);
+}
 
 void BuildTextureTablesStep(ShowParts&) { BuildTextureTables(); }
 
@@ -31,19 +22,18 @@ bool PrepareProductionStep(ShowParts& parts, int screenWidth, int screenHeight,
                      ShowSize{screenWidth, screenHeight}, progress, error);
 }
 
-std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate) {
+void StartMusicStep(ShowParts& parts, int sampleRate) {
+  parts.sampleRate = sampleRate;
   std::string note, error;
   std::unique_ptr<AudioDevice> device = OpenAudioDevice(sampleRate, &note);
   if (!note.empty()) std::fprintf(stderr, "vantoris: %s; playing on without sound\n", note.c_str());
   if (StartShowMusic(parts.music, musicModule.data, musicModule.size, sampleRate, std::move(device), &error))
-    return std::make_unique<MusicClock>(parts.music);
+    return;
   std::fprintf(stderr, "vantoris: %s; the show runs silent\n", error.c_str());
   // Without a song the clock comes from a device looping silence, so the show still runs in time.
+  static constexpr int16_t kSilentFrame[2] = {};  // one stereo frame, looped
   parts.fallbackAudio = MakeSilentAudioDevice(sampleRate);
-  parts.silentRing.assign(static_cast<size_t>(sampleRate) * 2 * 2, 0);  // two seconds of stereo
-  parts.fallbackAudio->Start(parts.silentRing.data(),
-                             static_cast<uint32_t>(parts.silentRing.size() * sizeof(int16_t)));
-  return std::make_unique<AudioDeviceClock>(*parts.fallbackAudio, sampleRate);
+  parts.fallbackAudio->Start(kSilentFrame, sizeof kSilentFrame);
 }
 
 void DrawFrameStep(ShowParts& parts, int timelineMs) {

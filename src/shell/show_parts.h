@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "loader/production.h"
 #include "music/show_music.h"
@@ -19,9 +18,20 @@ struct ShowParts {
   RenderState render;
   Production production;
   ShowMusic music;
-  // When the module cannot be played, a silent ring keeps a device (and so the clock) running.
+  // When the module cannot be played, a device looping silence keeps the clock running.
   std::unique_ptr<AudioDevice> fallbackAudio;
-  std::vector<int16_t> silentRing;
+  int sampleRate = 0;  // of the music, or of the silent device
+};
+
+// The clock the main loop reads: the song's time while it plays; without a song, the time the
+// device looping silence has played.
+class ShowPartsClock final : public SongClock {
+ public:
+  explicit ShowPartsClock(const ShowParts& parts) : parts_(parts) {}
+  int NowMs() override;
+
+ private:
+  const ShowParts& parts_;
 };
 
 // Step 1: the texture generator's distance table and font list.
@@ -32,8 +42,8 @@ void BuildTextureTablesStep(ShowParts& parts);
 bool PrepareProductionStep(ShowParts& parts, int screenWidth, int screenHeight,
                            const LoadingProgress& progress, std::string* error);
 // Steps 8 to 11: the song from the embedded module, the sound output at `sampleRate`, playing.
-// Returns the clock the main loop reads.
-std::unique_ptr<SongClock> StartMusicStep(ShowParts& parts, int sampleRate);
+// When the song cannot play, the show runs silent on a device that plays silence in real time.
+void StartMusicStep(ShowParts& parts, int sampleRate);
 // Each frame: clear, reset the model-view matrix, draw the timeline at `timelineMs`.
 void DrawFrameStep(ShowParts& parts, int timelineMs);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "shell/command_line.h"
@@ -16,11 +18,21 @@ struct CommandLineCase {
 
 void PrintTo(const CommandLineCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
 
+// The options of a line as a shell passes it without quotes: each word one argument.
+ShowOptions ParseLine(const char* line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
 class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLineTest, PicksSizeAndDisplay) {
   const CommandLineCase& c = GetParam();
-  const ShowOptions options = ParseCommandLine(c.line);
+  const ShowOptions options = ParseLine(c.line);
   EXPECT_EQ(options.width, c.width) << c.line;
   EXPECT_EQ(options.height, c.height) << c.line;
   EXPECT_EQ(options.fullScreen, c.fullScreen) << c.line;
@@ -50,16 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"vantoris -M2 -WINDOWED", 640, 480, true},
         CommandLineCase{"vantoris -m1 -m 2 -window", 640, 480, true}));
 
-TEST(CommandLineJoinTest, ArgumentsJoinWithSpacesProgramPathFirst) {
+TEST(CommandLineArgumentsTest, OptionsAreFoundInAnyArgumentButNeverAcrossTwo) {
   const char* argv[] = {"/tmp/-m3/vantoris", "-windowed", "extra words"};
-  const std::string line = JoinCommandLine(3, argv);
-  EXPECT_EQ(line, "/tmp/-m3/vantoris -windowed extra words");
-  const ShowOptions options = ParseCommandLine(line);
+  const ShowOptions options = ParseCommandLine(3, argv);
   EXPECT_EQ(options.width, 1024);
   EXPECT_FALSE(options.fullScreen);
+  // An argument holding spaces is searched whole.
+  const char* spaced[] = {"vantoris", "extra -m2 words"};
+  EXPECT_EQ(ParseCommandLine(2, spaced).width, 800);
   // Separate arguments do not run together into an option.
-  const char* split[] = {"vantoris", "-m", "2"};
-  EXPECT_EQ(ParseCommandLine(JoinCommandLine(3, split)).width, 640);
+  const char* split[] = {"vantoris", "-m", "2", "-", "m3"};
+  EXPECT_EQ(ParseCommandLine(5, split).width, 640);
 }
 
 TEST(CommandLineInfoTest, HelpAndVersionAreWholeArgumentsAfterTheProgram) {
@@ -77,7 +90,7 @@ TEST(CommandLineInfoTest, HelpAndVersionAreWholeArgumentsAfterTheProgram) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindInfoRequest(static_cast<int>(c.argv.size()), c.argv.data()), c.expected)
-        << JoinCommandLine(static_cast<int>(c.argv.size()), c.argv.data());
+        << "case " << &c - cases;
   }
 }
 

@@ -36,6 +36,18 @@ std::vector<uint8_t> ReadBackBuffer() {
   return pixels;
 }
 
+// The show's own frame steps, keeping each frame as it is swapped, without the sleep.
+class RecordingSteps : public ShowFrameSteps {
+ public:
+  using ShowFrameSteps::ShowFrameSteps;
+  void Sleep(int) override {}
+  void Swap() override {
+    frames.push_back(ReadBackBuffer());
+    ShowFrameSteps::Swap();
+  }
+  std::vector<std::vector<uint8_t>> frames;
+};
+
 int DifferentPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   int count = 0;
   for (size_t i = 0; i < a.size(); i += 4) {
@@ -56,15 +68,9 @@ TEST(LiveShowDrawing, EachFrameOfTheMainLoopShowsTheTimelineAtItsClock) {
   // Song positions whose clocks (20 ms later) are 1 s, 10 s, 20 s and 40 s, then the last frame.
   const int songMs[] = {980, 9980, 19980, 39980, 89270};
   ScriptedClock clock(std::deque<int>(std::begin(songMs), std::end(songMs)));
-  FrameSteps steps = ShowFrameSteps(show);
-  std::vector<std::vector<uint8_t>> frames;
-  const auto swap = steps.swap;
-  steps.swap = [&] {
-    frames.push_back(ReadBackBuffer());
-    swap();
-  };
-  steps.sleep = [](int) {};
+  RecordingSteps steps(show);
   RunMainLoop(show.state, show.events, clock, steps);
+  const std::vector<std::vector<uint8_t>>& frames = steps.frames;
   ASSERT_EQ(frames.size(), 5u);
 
   // The picture moves on: every two of the first four frames differ in a good part of the screen.

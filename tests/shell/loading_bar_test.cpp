@@ -25,7 +25,7 @@ class LoadingBarTest : public testing::Test {
   }
 
   void Show(float fraction) {
-    ShowLoadingProgress(state, events, [this] { ++swaps; }, fraction);
+    if (DrawLoadingProgress(state, events, fraction)) ++swaps;
     pixels = display->ReadPixels();
   }
 

@@ -28,22 +28,11 @@ class ScriptedClock : public SongClock {
 };
 
 // Runs the loop with scripted events and clock, recording every frame step.
-class MainLoopTest : public testing::Test {
+class MainLoopTest : public testing::Test, private FrameSteps {
  protected:
   void Run(std::deque<int> songPositions) {
     ScriptedClock clock(std::move(songPositions));
-    FrameSteps steps;
-    steps.draw = [this](int timelineMs) {
-      drawnTimes.push_back(timelineMs);
-      ops.push_back("draw");
-    };
-    steps.sleep = [this](int ms) { ops.push_back("sleep " + std::to_string(ms)); };
-    steps.swap = [this] {
-      ops.push_back("swap");
-      ++swaps;
-      if (afterSwap) afterSwap(swaps);
-    };
-    RunMainLoop(state, events, clock, steps);
+    RunMainLoop(state, events, clock, *this);
     clockReads = clock.reads;
   }
 
@@ -54,6 +43,18 @@ class MainLoopTest : public testing::Test {
   std::vector<std::string> ops;
   int swaps = 0;
   int clockReads = 0;
+
+ private:
+  void Draw(int timelineMs) override {
+    drawnTimes.push_back(timelineMs);
+    ops.push_back("draw");
+  }
+  void Sleep(int ms) override { ops.push_back("sleep " + std::to_string(ms)); }
+  void Swap() override {
+    ops.push_back("swap");
+    ++swaps;
+    if (afterSwap) afterSwap(swaps);
+  }
 };
 
 // The clock is the song position plus 20 ms; the timeline wraps at 60210 ms; the frame whose clock

@@ -143,7 +143,7 @@ int LivePreview::StartUp() {
   song_ = build.song;
   production_ = std::make_unique<Production>();
   auto progress = [this](float fraction) {
-    ShowLoadingProgress(shell_, events_, [this] { display_->SwapBuffers(); }, fraction);
+    if (DrawLoadingProgress(shell_, events_, fraction)) display_->SwapBuffers();
   };
   if (!PrepareShow(render_, *production_, build.blob.data(), build.blob.size(),
                    ShowSize{options_.width, options_.height}, progress, &error)) {
