@@ -109,7 +109,6 @@ struct Loader {
 bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
   const int channels = song.channelCount;
   const int64_t minimumHeader = oldLayout ? 8 : 9;
-  std::vector<uint8_t> packed;
   for (int p = 0; p < filePatterns; ++p) {
     Pattern& pattern = song.patterns[static_cast<size_t>(p)];
     const int64_t start = in.Tell();
@@ -143,7 +142,7 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
     if (in.Left() < packedSize)
       Truncated(FormatMessage("inside the cells of pattern %d (%u bytes declared from byte %lld)", p, packedSize,
                               static_cast<long long>(dataStart)));
-    packed.resize(packedSize);
+    std::vector<uint8_t> packed(packedSize);
     in.Read(packed.data(), packedSize);  // what the file lacks leaves the rest of the pattern empty
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < packed.size() ? packed[at++] : 0; };
