@@ -331,12 +331,12 @@ bool Loader::ReadModule(uint16_t version) {
   for (int i = 0; i < songLength; ++i) largest = std::max<int>(largest, song.orders[i]);
   song.usedPatternCount = largest + 1;
   song.patternCount = std::max<int32_t>(filePatterns, song.usedPatternCount);
-  song.patterns.resize(static_cast<size_t>(song.patternCount));
+  song.patterns = std::vector<Pattern>(static_cast<size_t>(song.patternCount));
   for (int p = filePatterns; p < song.patternCount; ++p) {
     song.patterns[static_cast<size_t>(p)].rows = kMissingPatternRows;
     song.patterns[static_cast<size_t>(p)].cells = std::vector<PatternCell>(size_t{kMissingPatternRows} * channels);
   }
-  song.instruments.resize(instruments);
+  song.instruments = std::vector<Instrument>(instruments);
   for (Sample*& slot : song.emptyInstrument.samples) slot = &song.emptySample;
   for (Instrument& ins : song.instruments)
     for (Sample*& slot : ins.samples) slot = &song.emptySample;
