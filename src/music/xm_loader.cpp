@@ -101,7 +101,12 @@ struct Loader {
   }
 
   bool ReadPatterns(int filePatterns, bool oldLayout);
-  bool ReadInstrumentHeader(Instrument& ins, int index, std::vector<PendingSample>& pending);
+  // Samples whose headers are read and whose data is still to come, in file order: the first
+  // pendingCount entries of a list with room for every sample the headers to read can declare.
+  PendingSample* pending = nullptr;
+  size_t pendingCount = 0;
+
+  bool ReadInstrumentHeader(Instrument& ins, int index);
   bool ReadSampleData(const PendingSample& p);
   bool ReadModule(uint16_t version);
 };
@@ -179,7 +184,7 @@ void ReadEnvelope(Reader& in, EnvelopePoint* points) {
 }
 
 // Reads the instrument's header and its sample headers; the samples' data is queued in `pending`.
-bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<PendingSample>& pending) {
+bool Loader::ReadInstrumentHeader(Instrument& ins, int index) {
   const int number = index + 1;
   const long long start = in.Tell();
   if (truncated) return true;
@@ -269,7 +274,7 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
     }
     ins.samples[i] = sample.get();
     ins.sampleCount = i + 1;
-    pending.push_back({sample.get(), encoding, StoredSampleBytes(encoding, length), number, i});
+    pending[pendingCount++] = {sample.get(), encoding, StoredSampleBytes(encoding, length), number, i};
     song.sampleStore.push_back(std::move(sample));
   }
   return true;
@@ -341,22 +346,25 @@ bool Loader::ReadModule(uint16_t version) {
   for (Instrument& ins : song.instruments)
     for (Sample*& slot : ins.samples) slot = &song.emptySample;
 
-  std::vector<PendingSample> pending;
   const bool oldLayout = version == kVersionOld;
+  // The old layout holds every instrument's sample data back until after the patterns, the new
+  // one only that of the instrument just read.
+  std::vector<PendingSample> queue(size_t{kMaxSamplesPerInstrument} * (oldLayout ? instruments : 1));
+  pending = queue.data();
   if (oldLayout) {
     for (int i = 0; i < instruments; ++i)
-      if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i, pending)) return false;
+      if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i)) return false;
     if (!ReadPatterns(filePatterns, true)) return false;
-    for (const PendingSample& p : pending)
-      if (!ReadSampleData(p)) return false;
+    for (size_t p = 0; p < pendingCount; ++p)
+      if (!ReadSampleData(pending[p])) return false;
     return true;
   }
   if (!ReadPatterns(filePatterns, false)) return false;
   for (int i = 0; i < instruments; ++i) {
-    pending.clear();
-    if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i, pending)) return false;
-    for (const PendingSample& p : pending)
-      if (!ReadSampleData(p)) return false;
+    pendingCount = 0;
+    if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i)) return false;
+    for (size_t p = 0; p < pendingCount; ++p)
+      if (!ReadSampleData(pending[p])) return false;
   }
   return true;
 }
