@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "loader/format_message.h"
 #include "music/music.h"
@@ -235,14 +236,14 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index) {
   if (ins.panningPointCount < 2) ins.panningType = 0;
   in.SeekTo(next);
 
+  ins.sampleStore = std::make_unique<Sample[]>(sampleCount);
   for (int i = 0; i < sampleCount; ++i) {
     const long long headerAt = in.Tell();
     if (in.Left() < kSampleHeaderBytes) {
       Truncated(FormatMessage("inside sample header %d of instrument %d at byte %lld", i, number, headerAt));
       return true;
     }
-    auto sample = std::make_unique<Sample>();
-    Sample& s = *sample;
+    Sample& s = ins.sampleStore[i];
     const uint32_t length = in.U32();
     uint32_t loopStart = in.U32();
     uint32_t loopLength = in.U32();
@@ -272,10 +273,9 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index) {
       s.loopStart = 0;
       s.loopLength = s.length;
     }
-    ins.samples[i] = sample.get();
+    ins.samples[i] = &s;
     ins.sampleCount = i + 1;
-    pending[pendingCount++] = {sample.get(), encoding, StoredSampleBytes(encoding, length), number, i};
-    song.sampleStore.push_back(std::move(sample));
+    pending[pendingCount++] = {&s, encoding, StoredSampleBytes(encoding, length), number, i};
   }
   return true;
 }
