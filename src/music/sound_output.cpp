@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "music/mixer.h"
 #include "music/music.h"
@@ -16,7 +17,8 @@ constexpr size_t kMixAlignment = 16;
 
 MixSettings MixSettingsOf(const SoundOutput& out) { return {out.rampFrames, out.inverseRampFrames}; }
 
-void MixThreadMain(MusicEngine* engine) {
+void* MixThreadMain(void* context) {
+  MusicEngine* engine = static_cast<MusicEngine*>(context);
   SoundOutput& out = engine->output;
   RaiseThreadPriority();  // refused for ordinary users, which is fine
   while (!out.stopRequested.load(std::memory_order_relaxed)) {
@@ -24,6 +26,7 @@ void MixThreadMain(MusicEngine* engine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   out.threadFinished.store(true, std::memory_order_relaxed);
+  return nullptr;
 }
 
 void ReleaseBuffers(SoundOutput& out) {
@@ -127,7 +130,11 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   out.stopRequested.store(false, std::memory_order_relaxed);
   if (startThread) {
     out.threadFinished.store(false, std::memory_order_relaxed);
-    out.thread = std::thread(MixThreadMain, &engine);
+    if (pthread_create(&out.thread, nullptr, MixThreadMain, &engine) != 0) {
+      StopSong(engine, song);  // without the thread nothing would mix the ring again
+      return false;
+    }
+    out.threadRunning = true;
   }
   return true;
 }
@@ -196,7 +203,8 @@ bool StopSong(MusicEngine& engine, Song* song) {
   SoundOutput& out = engine.output;
   out.stopRequested.store(true, std::memory_order_relaxed);
   while (out.mixBusy.load(std::memory_order_relaxed)) std::this_thread::yield();
-  if (out.thread.joinable()) out.thread.join();  // the thread sets threadFinished as it ends
+  if (out.threadRunning) pthread_join(out.thread, nullptr);  // the thread sets threadFinished as it ends
+  out.threadRunning = false;
   out.threadFinished.store(true, std::memory_order_relaxed);
   // The device must stop reading the ring before it is released.
   if (out.device) out.device->Stop();
