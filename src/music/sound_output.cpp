@@ -29,6 +29,15 @@ void* MixThreadMain(void* context) {
   return nullptr;
 }
 
+// Every voice silent, numbered, at a step of one frame.
+void ResetVoices(MusicEngine& engine) {
+  for (int i = 0; i < kVoiceCount; ++i) {
+    engine.voices[i] = Voice{};
+    engine.voices[i].index = i;
+    engine.voices[i].stepInt = 1;
+  }
+}
+
 void ReleaseBuffers(SoundOutput& out) {
   out.mixRingStorage.reset();
   out.mixRing = nullptr;
@@ -69,11 +78,7 @@ bool OpenSoundOutput(MusicEngine& engine, int sampleRate, std::unique_ptr<AudioD
   out.rampFrames = RampFramesFor(sampleRate);
   if (out.rampFrames < 1) out.rampFrames = 1;
   out.inverseRampFrames = static_cast<float>(1.0 / out.rampFrames);
-  for (int i = 0; i < kVoiceCount; ++i) {
-    engine.voices[i] = Voice{};
-    engine.voices[i].index = i;
-    engine.voices[i].stepInt = 1;
-  }
+  ResetVoices(engine);
   return true;
 }
 
@@ -95,11 +100,7 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   if (out.currentSong) StopSong(engine, out.currentSong);
 
   // Voices may still point at another song's samples; every play starts from silence.
-  for (int i = 0; i < kVoiceCount; ++i) {
-    engine.voices[i] = Voice{};
-    engine.voices[i].index = i;
-    engine.voices[i].stepInt = 1;
-  }
+  ResetVoices(engine);
   ResetSongPlayback(engine, *song);
 
   out.currentSong = song;
