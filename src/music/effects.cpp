@@ -42,8 +42,13 @@ int Slide(int value, uint8_t memory, int top) {
 
 void VolumeSlide(Channel& c) { SetVolume(c, Slide(c.volume, c.volumeSlideMemory, 64)); }
 
-int SineMagnitude(int8_t position) {
-  return static_cast<int>(std::fabs(std::sin(2 * position * kWaveAngle) * 256.0));
+// The size 0..255 of a vibrato or tremolo wave of `shape` (0 sine, 1 ramp, 2 square) at
+// `position` (-32..31); the sign comes from the half of the wave the position lies in.
+int WaveMagnitude(int shape, int8_t position) {
+  if (shape == 0) return static_cast<int>(std::fabs(std::sin(2 * position * kWaveAngle) * 256.0));
+  if (shape == 2) return 255;
+  const int v = (position & 31) * 8;
+  return position < 0 ? 255 - v : v;
 }
 
 void AdvanceWave(int8_t& position, uint8_t speed) {
@@ -415,15 +420,8 @@ void TonePortamento(Channel& c) {
 }
 
 void Vibrato(Channel& c) {
-  int v;
-  switch (c.waveControl & 3) {
-    case 0: v = SineMagnitude(c.vibratoPosition); break;
-    case 1:
-      v = (c.vibratoPosition * 8) & 255;
-      if (c.vibratoPosition < 0) v = 255 - v;
-      break;
-    default: v = 255; break;
-  }
+  const int shape = c.waveControl & 3;  // the vibrato plays wave 3 as a square
+  const int v = WaveMagnitude(shape == 3 ? 2 : shape, c.vibratoPosition);
   int d = ((v * c.vibratoDepth) >> 5) & ~3;
   c.periodDelta = c.vibratoPosition >= 0 ? -d : d;
   c.updateFlags |= kFrequencyChanged;
@@ -432,15 +430,8 @@ void Vibrato(Channel& c) {
 void AdvanceVibrato(Channel& c) { AdvanceWave(c.vibratoPosition, c.vibratoSpeed); }
 
 void Tremolo(Channel& c) {
-  int v;
-  switch ((c.waveControl >> 4) & 3) {
-    case 1:
-      v = (c.tremoloPosition & 31) * 8;
-      if (c.tremoloPosition < 0) v = 255 - v;
-      break;
-    case 2: v = 255; break;
-    default: v = SineMagnitude(c.tremoloPosition); break;
-  }
+  const int shape = (c.waveControl >> 4) & 3;  // the tremolo plays wave 3 as a sine
+  const int v = WaveMagnitude(shape == 3 ? 0 : shape, c.tremoloPosition);
   int d = (c.tremoloDepth * v) >> 6;
   if (c.tremoloPosition >= 0) c.volumeDelta = std::min(d, 64 - c.volume);
   else c.volumeDelta = -std::min(d, c.volume);
