@@ -25,19 +25,30 @@ void SetVolume(Channel& c, int volume) {
   c.updateFlags |= kVolumeChanged;
 }
 
+void VolumeUp(Channel& c, int by) { SetVolume(c, std::min(c.volume + by, 64)); }
+void VolumeDown(Channel& c, int by) { SetVolume(c, std::max(c.volume - by, 0)); }
+
 void SetPanning(Channel& c, int panning) {
   c.panning = std::clamp(panning, 0, 255);
   c.updateFlags |= kPanningChanged;
 }
 
-void VolumeSlide(Channel& c) {
-  int x = c.volumeSlideMemory >> 4, y = c.volumeSlideMemory & 15;
-  if (x) SetVolume(c, std::min(c.volume + x, 64));
-  else SetVolume(c, std::max(c.volume - y, 0));
+// One tick of a slide whose parameter is `memory`: up by its high nibble (to `top`) or, when that
+// is 0, down by its low nibble (to 0).
+int Slide(int value, uint8_t memory, int top) {
+  int up = memory >> 4, down = memory & 15;
+  return up ? std::min(value + up, top) : std::max(value - down, 0);
 }
 
-int SineMagnitude(int8_t position) {
-  return static_cast<int>(std::fabs(std::sin(2 * position * kWaveAngle) * 256.0));
+void VolumeSlide(Channel& c) { SetVolume(c, Slide(c.volume, c.volumeSlideMemory, 64)); }
+
+// The size 0..255 of a vibrato or tremolo wave of `shape` (0 sine, 1 ramp, 2 square) at
+// `position` (-32..31); the sign comes from the half of the wave the position lies in.
+int WaveMagnitude(int shape, int8_t position) {
+  if (shape == 0) return static_cast<int>(std::fabs(std::sin(2 * position * kWaveAngle) * 256.0));
+  if (shape == 2) return 255;
+  const int v = (position & 31) * 8;
+  return position < 0 ? 255 - v : v;
 }
 
 void AdvanceWave(int8_t& position, uint8_t speed) {
@@ -142,11 +153,11 @@ void ExtendedFirstTick(EffectContext& ctx) {
       break;
     case 0xA:
       if (y) c.fineVolumeUpMemory = static_cast<uint8_t>(y);
-      SetVolume(c, std::min(c.volume + c.fineVolumeUpMemory, 64));
+      VolumeUp(c, c.fineVolumeUpMemory);
       break;
     case 0xB:
       if (y) c.fineVolumeDownMemory = static_cast<uint8_t>(y);
-      SetVolume(c, std::max(c.volume - c.fineVolumeDownMemory, 0));
+      VolumeDown(c, c.fineVolumeDownMemory);
       break;
     case 0xC:
       if (y == 0) SetVolume(c, 0);  // EC0 cuts at once
@@ -194,8 +205,8 @@ void ApplyVolumeColumn(Channel& c, uint8_t v) {
   }
   // The slides 6x, 7x, Dx and Ex act on the later ticks only; 8x and 9x on the first.
   switch (v >> 4) {
-    case 0x8: SetVolume(c, std::max(c.volume - y, 0)); break;
-    case 0x9: SetVolume(c, std::min(c.volume + y, 64)); break;
+    case 0x8: VolumeDown(c, y); break;
+    case 0x9: VolumeUp(c, y); break;
     case 0xA: c.vibratoSpeed = y; break;
     case 0xB: c.vibratoDepth = y; break;
     case 0xC: SetPanning(c, y * 16); break;
@@ -211,8 +222,8 @@ void ApplyVolumeColumn(Channel& c, uint8_t v) {
 void VolumeColumnLaterTick(Channel& c, uint8_t v) {
   int y = v & 15;
   switch (v >> 4) {
-    case 0x6: SetVolume(c, std::max(c.volume - y, 0)); break;
-    case 0x7: SetVolume(c, std::min(c.volume + y, 64)); break;
+    case 0x6: VolumeDown(c, y); break;
+    case 0x7: VolumeUp(c, y); break;
     case 0xB:
       c.vibratoDepth = y;
       Vibrato(c);
@@ -378,19 +389,11 @@ void LaterTickEffect(EffectContext& ctx) {
     case kTremolo: Tremolo(c); break;
     case kVolumeSlide: VolumeSlide(c); break;
     case kExtended: ExtendedLaterTick(ctx); break;
-    case kGlobalVolumeSlide: {
-      int x = song.globalVolumeSlideMemory >> 4, y = song.globalVolumeSlideMemory & 15;
-      if (x) song.globalVolume = std::min(song.globalVolume + x, 64);
-      else song.globalVolume = std::max(song.globalVolume - y, 0);
-      break;
-    }
-    case kPanSlide: {
-      int x = c.panSlideMemory >> 4, y = c.panSlideMemory & 15;
-      if (x) c.panning = std::min(c.panning + x, 255);
-      else c.panning = std::max(c.panning - y, 0);
+    case kGlobalVolumeSlide: song.globalVolume = Slide(song.globalVolume, song.globalVolumeSlideMemory, 64); break;
+    case kPanSlide:
+      c.panning = Slide(c.panning, c.panSlideMemory, 255);
       c.updateFlags |= kPanningChanged;
       break;
-    }
     case kMultiRetrigger:
       if (!c.retrigInterval) break;
       // Counted across rows: a new instrument number restarts the count.
@@ -417,15 +420,8 @@ void TonePortamento(Channel& c) {
 }
 
 void Vibrato(Channel& c) {
-  int v;
-  switch (c.waveControl & 3) {
-    case 0: v = SineMagnitude(c.vibratoPosition); break;
-    case 1:
-      v = (c.vibratoPosition * 8) & 255;
-      if (c.vibratoPosition < 0) v = 255 - v;
-      break;
-    default: v = 255; break;
-  }
+  const int shape = c.waveControl & 3;  // the vibrato plays wave 3 as a square
+  const int v = WaveMagnitude(shape == 3 ? 2 : shape, c.vibratoPosition);
   int d = ((v * c.vibratoDepth) >> 5) & ~3;
   c.periodDelta = c.vibratoPosition >= 0 ? -d : d;
   c.updateFlags |= kFrequencyChanged;
@@ -434,15 +430,8 @@ void Vibrato(Channel& c) {
 void AdvanceVibrato(Channel& c) { AdvanceWave(c.vibratoPosition, c.vibratoSpeed); }
 
 void Tremolo(Channel& c) {
-  int v;
-  switch ((c.waveControl >> 4) & 3) {
-    case 1:
-      v = (c.tremoloPosition & 31) * 8;
-      if (c.tremoloPosition < 0) v = 255 - v;
-      break;
-    case 2: v = 255; break;
-    default: v = SineMagnitude(c.tremoloPosition); break;
-  }
+  const int shape = (c.waveControl >> 4) & 3;  // the tremolo plays wave 3 as a sine
+  const int v = WaveMagnitude(shape == 3 ? 0 : shape, c.tremoloPosition);
   int d = (c.tremoloDepth * v) >> 6;
   if (c.tremoloPosition >= 0) c.volumeDelta = std::min(d, 64 - c.volume);
   else c.volumeDelta = -std::min(d, c.volume);

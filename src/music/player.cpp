@@ -42,6 +42,15 @@ const Instrument& PlayingInstrument(const Song& song, const Channel& c) {
   return c.playingInstrument ? *c.playingInstrument : song.emptyInstrument;
 }
 
+const Sample& PlayingSample(const Song& song, const Channel& c) {
+  return c.playingSample ? *c.playingSample : song.emptySample;
+}
+
+// The period of a note (0-based, relative note included) in the song's frequency table.
+int32_t NotePeriod(const Song& song, int note, int finetune) {
+  return song.LinearFrequencies() ? LinearPeriod(note, finetune) : AmigaPeriod(note, finetune);
+}
+
 // Envelopes, fadeout and auto-vibrato of the playing note, then the hand-over to the voice: the
 // last step of every channel on every tick, once every channel's cell and effects have run (so
 // a global volume change from any column reaches every channel on the same tick).
@@ -55,7 +64,7 @@ void FinishChannel(MusicEngine& engine, Song& song, Channel& c) {
   AutoVibrato(c, in);
   // The output volume depends on the song's global volume, which any channel may change.
   c.updateFlags |= kVolumeChanged;
-  UpdateVoice(engine, c, c.playingSample ? *c.playingSample : song.emptySample, song);
+  UpdateVoice(engine, c, PlayingSample(song, c), song);
 }
 
 void ProcessRowChannel(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell) {
@@ -72,7 +81,7 @@ void ProcessTickChannel(MusicEngine& engine, Song& song, Channel& c, const Patte
   c.periodDelta = 0;
   VolumeColumnLaterTick(c, cell.volume);
   EffectContext context{engine, song, c, cell, const_cast<Instrument&>(PlayingInstrument(song, c)),
-                        const_cast<Sample&>(c.playingSample ? *c.playingSample : song.emptySample)};
+                        const_cast<Sample&>(PlayingSample(song, c))};
   LaterTickEffect(context);
 }
 
@@ -95,10 +104,7 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
   } else if (tonePorta) {
     // The note only sets the slide's target, in the playing sample's tuning.
     if (IsRealNote(cell.note)) {
-      const Sample& playing = c.playingSample ? *c.playingSample : song.emptySample;
-      int realNote = cell.note + playing.relativeNote - 1;
-      c.notePeriod = song.LinearFrequencies() ? LinearPeriod(realNote, c.finetune)
-                                              : AmigaPeriod(realNote, c.finetune);
+      c.notePeriod = NotePeriod(song, cell.note + PlayingSample(song, c).relativeNote - 1, c.finetune);
     }
     if (cell.instrument) {
       ResetVolumes(c);
@@ -130,10 +136,9 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
     if ((v >= 0x10 && v <= 0x50) || (v >> 4) == 0xC) ApplyVolumeColumn(c, v);
     return;
   }
-  Selection selected{const_cast<Instrument*>(&PlayingInstrument(song, c)),
-                     const_cast<Sample*>(c.playingSample ? c.playingSample : &song.emptySample)};
   if (cell.volume) ApplyVolumeColumn(c, cell.volume);
-  EffectContext context{engine, song, c, cell, *selected.instrument, *selected.sample};
+  EffectContext context{engine, song, c, cell, const_cast<Instrument&>(PlayingInstrument(song, c)),
+                        const_cast<Sample&>(PlayingSample(song, c))};
   FirstTickEffect(context);
 }
 
@@ -148,8 +153,7 @@ void TriggerNote(Song& song, Channel& c, const PatternCell& cell) {
   else
     c.finetune = sample.finetune;
   c.realNote = static_cast<uint8_t>(c.note + sample.relativeNote);
-  c.notePeriod = song.LinearFrequencies() ? LinearPeriod(c.realNote, c.finetune)
-                                          : AmigaPeriod(c.realNote, c.finetune);
+  c.notePeriod = NotePeriod(song, c.realNote, c.finetune);
   c.period = c.notePeriod;
   c.periodDelta = 0;
   c.updateFlags |= kTrigger | kFrequencyChanged;
@@ -260,15 +264,14 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
     double v = static_cast<double>(c.volume + c.volumeDelta) * c.volumeEnvelope.value *
                c.fadeVolume * song.globalVolume * 255.0 / 34359738368.0;
     voice.volume = static_cast<int32_t>(v);
-    voice.leftVolume = (255 - voice.pan) * voice.volume / 255;
-    voice.rightVolume = voice.volume * voice.pan / 255;
   }
   if (c.updateFlags & kPanningChanged) {
     int p = c.panning + ((128 - std::abs(c.panning - 128)) / 32) * (c.panningEnvelope.value - 32);
-    p = std::clamp(p, 0, 255);
-    voice.pan = p;
-    voice.leftVolume = (255 - p) * voice.volume / 255;
-    voice.rightVolume = voice.volume * p / 255;
+    voice.pan = std::clamp(p, 0, 255);
+  }
+  if (c.updateFlags & (kVolumeChanged | kPanningChanged)) {
+    voice.leftVolume = (255 - voice.pan) * voice.volume / 255;
+    voice.rightVolume = voice.volume * voice.pan / 255;
   }
   if (c.updateFlags & kFrequencyChanged) {
     uint32_t freq = song.LinearFrequencies() ? LinearFrequency(c.period, c.periodDelta)

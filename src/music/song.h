@@ -68,6 +68,7 @@ inline constexpr uint8_t kEnvelopeLoop = 4;
 
 struct Instrument {
   int32_t sampleCount = 0;  // FastTracker 2 writes up to 16, later trackers more
+  std::unique_ptr<Sample[]> sampleStore;  // the instrument's loaded samples; `samples` point into them
   Sample* samples[kMaxSamplesPerInstrument] = {};  // slots beyond sampleCount point to the song's empty sample
   uint8_t sampleMap[kNoteCount] = {};
   EnvelopePoint volumePoints[kEnvelopePoints] = {};
@@ -89,7 +90,6 @@ inline constexpr uint16_t kLinearFrequencies = 1;  // Song::flags bit 0
 struct Song {
   std::vector<Pattern> patterns;
   std::vector<Instrument> instruments;
-  std::vector<std::unique_ptr<Sample>> sampleStore;  // every loaded sample; instruments point into them
 
   int32_t samplesLeftInTick = 0;
   int32_t samplesPerTick = 0;

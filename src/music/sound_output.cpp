@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "music/mixer.h"
 #include "music/music.h"
@@ -16,7 +17,8 @@ constexpr size_t kMixAlignment = 16;
 
 MixSettings MixSettingsOf(const SoundOutput& out) { return {out.rampFrames, out.inverseRampFrames}; }
 
-void MixThreadMain(MusicEngine* engine) {
+void* MixThreadMain(void* context) {
+  MusicEngine* engine = static_cast<MusicEngine*>(context);
   SoundOutput& out = engine->output;
   RaiseThreadPriority();  // refused for ordinary users, which is fine
   while (!out.stopRequested.load(std::memory_order_relaxed)) {
@@ -24,6 +26,16 @@ void MixThreadMain(MusicEngine* engine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
   out.threadFinished.store(true, std::memory_order_relaxed);
+  return nullptr;
+}
+
+// Every voice silent, numbered, at a step of one frame.
+void ResetVoices(MusicEngine& engine) {
+  for (int i = 0; i < kVoiceCount; ++i) {
+    engine.voices[i] = Voice{};
+    engine.voices[i].index = i;
+    engine.voices[i].stepInt = 1;
+  }
 }
 
 void ReleaseBuffers(SoundOutput& out) {
@@ -66,11 +78,7 @@ bool OpenSoundOutput(MusicEngine& engine, int sampleRate, std::unique_ptr<AudioD
   out.rampFrames = RampFramesFor(sampleRate);
   if (out.rampFrames < 1) out.rampFrames = 1;
   out.inverseRampFrames = static_cast<float>(1.0 / out.rampFrames);
-  for (int i = 0; i < kVoiceCount; ++i) {
-    engine.voices[i] = Voice{};
-    engine.voices[i].index = i;
-    engine.voices[i].stepInt = 1;
-  }
+  ResetVoices(engine);
   return true;
 }
 
@@ -92,11 +100,7 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   if (out.currentSong) StopSong(engine, out.currentSong);
 
   // Voices may still point at another song's samples; every play starts from silence.
-  for (int i = 0; i < kVoiceCount; ++i) {
-    engine.voices[i] = Voice{};
-    engine.voices[i].index = i;
-    engine.voices[i].stepInt = 1;
-  }
+  ResetVoices(engine);
   ResetSongPlayback(engine, *song);
 
   out.currentSong = song;
@@ -127,7 +131,11 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   out.stopRequested.store(false, std::memory_order_relaxed);
   if (startThread) {
     out.threadFinished.store(false, std::memory_order_relaxed);
-    out.thread = std::thread(MixThreadMain, &engine);
+    if (pthread_create(&out.thread, nullptr, MixThreadMain, &engine) != 0) {
+      StopSong(engine, song);  // without the thread nothing would mix the ring again
+      return false;
+    }
+    out.threadRunning = true;
   }
   return true;
 }
@@ -196,7 +204,8 @@ bool StopSong(MusicEngine& engine, Song* song) {
   SoundOutput& out = engine.output;
   out.stopRequested.store(true, std::memory_order_relaxed);
   while (out.mixBusy.load(std::memory_order_relaxed)) std::this_thread::yield();
-  if (out.thread.joinable()) out.thread.join();  // the thread sets threadFinished as it ends
+  if (out.threadRunning) pthread_join(out.thread, nullptr);  // the thread sets threadFinished as it ends
+  out.threadRunning = false;
   out.threadFinished.store(true, std::memory_order_relaxed);
   // The device must stop reading the ring before it is released.
   if (out.device) out.device->Stop();

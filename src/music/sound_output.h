@@ -5,7 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
+
+#include <pthread.h>
 
 #include "platform/audio_device.h"
 
@@ -44,7 +45,8 @@ struct SoundOutput {
   std::atomic<bool> stopRequested{false};
   std::atomic<bool> threadFinished{true};
   std::atomic<bool> mixBusy{false};
-  std::thread thread;
+  pthread_t thread{};          // the mixing thread, while threadRunning
+  bool threadRunning = false;  // started and not yet joined
 };
 
 // Block geometry for a sample rate (pure arithmetic, also used by tests and tools).

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "loader/format_message.h"
 #include "music/music.h"
@@ -101,7 +102,12 @@ struct Loader {
   }
 
   bool ReadPatterns(int filePatterns, bool oldLayout);
-  bool ReadInstrumentHeader(Instrument& ins, int index, std::vector<PendingSample>& pending);
+  // Samples whose headers are read and whose data is still to come, in file order: the first
+  // pendingCount entries of a list with room for every sample the headers to read can declare.
+  PendingSample* pending = nullptr;
+  size_t pendingCount = 0;
+
+  bool ReadInstrumentHeader(Instrument& ins, int index);
   bool ReadSampleData(const PendingSample& p);
   bool ReadModule(uint16_t version);
 };
@@ -109,7 +115,6 @@ struct Loader {
 bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
   const int channels = song.channelCount;
   const int64_t minimumHeader = oldLayout ? 8 : 9;
-  std::vector<uint8_t> packed;
   for (int p = 0; p < filePatterns; ++p) {
     Pattern& pattern = song.patterns[static_cast<size_t>(p)];
     const int64_t start = in.Tell();
@@ -143,7 +148,7 @@ bool Loader::ReadPatterns(int filePatterns, bool oldLayout) {
     if (in.Left() < packedSize)
       Truncated(FormatMessage("inside the cells of pattern %d (%u bytes declared from byte %lld)", p, packedSize,
                               static_cast<long long>(dataStart)));
-    packed.resize(packedSize);
+    std::vector<uint8_t> packed(packedSize);
     in.Read(packed.data(), packedSize);  // what the file lacks leaves the rest of the pattern empty
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < packed.size() ? packed[at++] : 0; };
@@ -180,7 +185,7 @@ void ReadEnvelope(Reader& in, EnvelopePoint* points) {
 }
 
 // Reads the instrument's header and its sample headers; the samples' data is queued in `pending`.
-bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<PendingSample>& pending) {
+bool Loader::ReadInstrumentHeader(Instrument& ins, int index) {
   const int number = index + 1;
   const long long start = in.Tell();
   if (truncated) return true;
@@ -231,14 +236,14 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
   if (ins.panningPointCount < 2) ins.panningType = 0;
   in.SeekTo(next);
 
+  ins.sampleStore = std::make_unique<Sample[]>(sampleCount);
   for (int i = 0; i < sampleCount; ++i) {
     const long long headerAt = in.Tell();
     if (in.Left() < kSampleHeaderBytes) {
       Truncated(FormatMessage("inside sample header %d of instrument %d at byte %lld", i, number, headerAt));
       return true;
     }
-    auto sample = std::make_unique<Sample>();
-    Sample& s = *sample;
+    Sample& s = ins.sampleStore[i];
     const uint32_t length = in.U32();
     uint32_t loopStart = in.U32();
     uint32_t loopLength = in.U32();
@@ -268,10 +273,9 @@ bool Loader::ReadInstrumentHeader(Instrument& ins, int index, std::vector<Pendin
       s.loopStart = 0;
       s.loopLength = s.length;
     }
-    ins.samples[i] = sample.get();
+    ins.samples[i] = &s;
     ins.sampleCount = i + 1;
-    pending.push_back({sample.get(), encoding, StoredSampleBytes(encoding, length), number, i});
-    song.sampleStore.push_back(std::move(sample));
+    pending[pendingCount++] = {&s, encoding, StoredSampleBytes(encoding, length), number, i};
   }
   return true;
 }
@@ -332,32 +336,35 @@ bool Loader::ReadModule(uint16_t version) {
   for (int i = 0; i < songLength; ++i) largest = std::max<int>(largest, song.orders[i]);
   song.usedPatternCount = largest + 1;
   song.patternCount = std::max<int32_t>(filePatterns, song.usedPatternCount);
-  song.patterns.resize(static_cast<size_t>(song.patternCount));
+  song.patterns = std::vector<Pattern>(static_cast<size_t>(song.patternCount));
   for (int p = filePatterns; p < song.patternCount; ++p) {
     song.patterns[static_cast<size_t>(p)].rows = kMissingPatternRows;
     song.patterns[static_cast<size_t>(p)].cells = std::vector<PatternCell>(size_t{kMissingPatternRows} * channels);
   }
-  song.instruments.resize(instruments);
+  song.instruments = std::vector<Instrument>(instruments);
   for (Sample*& slot : song.emptyInstrument.samples) slot = &song.emptySample;
   for (Instrument& ins : song.instruments)
     for (Sample*& slot : ins.samples) slot = &song.emptySample;
 
-  std::vector<PendingSample> pending;
   const bool oldLayout = version == kVersionOld;
+  // The old layout holds every instrument's sample data back until after the patterns, the new
+  // one only that of the instrument just read.
+  std::vector<PendingSample> queue(size_t{kMaxSamplesPerInstrument} * (oldLayout ? instruments : 1));
+  pending = queue.data();
   if (oldLayout) {
     for (int i = 0; i < instruments; ++i)
-      if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i, pending)) return false;
+      if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i)) return false;
     if (!ReadPatterns(filePatterns, true)) return false;
-    for (const PendingSample& p : pending)
-      if (!ReadSampleData(p)) return false;
+    for (size_t p = 0; p < pendingCount; ++p)
+      if (!ReadSampleData(pending[p])) return false;
     return true;
   }
   if (!ReadPatterns(filePatterns, false)) return false;
   for (int i = 0; i < instruments; ++i) {
-    pending.clear();
-    if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i, pending)) return false;
-    for (const PendingSample& p : pending)
-      if (!ReadSampleData(p)) return false;
+    pendingCount = 0;
+    if (!ReadInstrumentHeader(song.instruments[static_cast<size_t>(i)], i)) return false;
+    for (size_t p = 0; p < pendingCount; ++p)
+      if (!ReadSampleData(pending[p])) return false;
   }
   return true;
 }

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "loader/format_message.h"
 #include "platform/audio_device.h"
@@ -87,13 +86,10 @@ class SdlAudioDevice : public AudioDevice {
     ring_ = reinterpret_cast<const uint8_t*>(ring);
     ringBytes_ = ringBytes;
     played_.store(0, std::memory_order_relaxed);
-    {
-      std::lock_guard<std::mutex> lock(timing_);
-      readingCount_ = 0;
-      heardReported_ = 0;
-      called_ = false;
-      playing_ = true;
-    }
+    readingCount_ = 0;
+    heardReported_ = 0;
+    called_ = false;
+    playing_ = true;
     SDL_UnlockAudioDevice(device_);
     SDL_PauseAudioDevice(device_, 0);
   }
@@ -101,17 +97,17 @@ class SdlAudioDevice : public AudioDevice {
   uint64_t BytesPlayed() const override { return played_.load(std::memory_order_relaxed); }
 
   uint64_t BytesHeard() const override {
-    std::lock_guard<std::mutex> lock(timing_);
-    if (!playing_ || !called_) return heardReported_;
-    return HeardNow();
+    SDL_LockAudioDevice(device_);
+    const uint64_t heard = playing_ && called_ ? HeardNow() : heardReported_;
+    SDL_UnlockAudioDevice(device_);
+    return heard;
   }
 
   void Stop() override {
-    {
-      std::lock_guard<std::mutex> lock(timing_);
-      if (playing_ && called_) HeardNow();
-      playing_ = false;
-    }
+    SDL_LockAudioDevice(device_);
+    if (playing_ && called_) HeardNow();
+    playing_ = false;
+    SDL_UnlockAudioDevice(device_);
     SDL_PauseAudioDevice(device_, 1);
   }
 
@@ -142,7 +138,6 @@ class SdlAudioDevice : public AudioDevice {
       played += chunk;
     }
     played_.store(played, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(timing_);
     readings_[readingCount_ % readings_.size()] = {static_cast<int64_t>(played) - static_cast<int64_t>(heldBytes_),
                                                    Clock::now()};
     ++readingCount_;
@@ -151,7 +146,7 @@ class SdlAudioDevice : public AudioDevice {
 
   // The heard position now: the best recent reading carried on by the steady clock, in whole
   // frames, never past what has been handed over and never behind an earlier answer.
-  // Called with `timing_` held.
+  // Called with the device locked.
   uint64_t HeardNow() const {
     const auto now = Clock::now();
     int64_t heard = 0;
@@ -185,7 +180,8 @@ class SdlAudioDevice : public AudioDevice {
     Clock::time_point time;
   };
 
-  mutable std::mutex timing_;  // the callbacks' readings and the last answer given
+  // The callbacks' readings and the last answer given. SDL runs the callback with the device
+  // locked, so they are read and written with it locked (SDL_LockAudioDevice) everywhere else.
   std::array<Reading, 64> readings_{};
   size_t readingCount_ = 0;
   mutable uint64_t heardReported_ = 0;

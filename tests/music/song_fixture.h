@@ -27,7 +27,9 @@ struct SongFixture {
     song.patternCount = song.usedPatternCount = 1;
     song.patterns[0].rows = rows;
     song.patterns[0].cells.assign(static_cast<size_t>(rows * channels), PatternCell{});
-    auto sample = std::make_unique<Sample>();
+    song.instruments.resize(1);
+    song.instruments[0].sampleStore = std::make_unique<Sample[]>(1);
+    Sample* sample = &song.instruments[0].sampleStore[0];
     sample->length = static_cast<uint32_t>(sampleLength);
     sample->loopStart = 0;
     sample->loopLength = sample->length;
@@ -36,18 +38,16 @@ struct SongFixture {
     sample->panning = 128;
     sample->bits = 16;
     sample->data.assign(static_cast<size_t>(sampleLength) + kSampleGuardValues, 8000);
-    song.instruments.resize(1);
     song.instrumentCount = 1;
     for (Sample*& slot : song.instruments[0].samples) slot = &song.emptySample;
-    song.instruments[0].samples[0] = sample.get();
+    song.instruments[0].samples[0] = sample;
     song.instruments[0].sampleCount = 1;
-    song.sampleStore.push_back(std::move(sample));
     for (Sample*& slot : song.emptyInstrument.samples) slot = &song.emptySample;
     ResetSongPlayback(engine, song);
   }
   ~SongFixture() { StopSong(engine, &song); }
 
-  Sample& sample() { return *song.sampleStore[0]; }
+  Sample& sample() { return song.instruments[0].sampleStore[0]; }
   Instrument& instrument() { return song.instruments[0]; }
   PatternCell& cell(int row, int channel) {
     return song.patterns[0].cells[static_cast<size_t>(row * song.channelCount + channel)];
