@@ -27,12 +27,17 @@ bool EdgeJoins(const MeshEdge& edge, int a, int b) {
          (edge.vertexIndex[0] == b && edge.vertexIndex[1] == a);
 }
 
-// Sizes the table at no more than half full for the edges a closed mesh has (three for every two
-// faces) and marks every slot empty; AddEdge doubles it if a mesh has more.
-void ResetEdgeHash(SceneObject& object) {
-  const int64_t expected = 3 * static_cast<int64_t>(object.faceCount) / 2;
-  int64_t wanted = 16;
-  while (wanted < 2 * expected) wanted *= 2;
+// The first empty slot on the probe sequence of pair {a, b}.
+uint32_t FreeSlot(const SceneObject& object, int a, int b) {
+  const uint32_t mask = static_cast<uint32_t>(object.edgeHashCapacity) - 1;
+  uint32_t slot = PairHash(a, b) & mask;
+  while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & mask;
+  return slot;
+}
+
+// Gives the table at least `wanted` slots (a power of two), marks every slot empty and re-enters
+// the edges made so far.
+void RehashEdges(SceneObject& object, int64_t wanted) {
   if (wanted > INT32_MAX) MeshOutOfMemory();
   if (object.edgeHashCapacity < wanted) {
     std::free(object.edgeHash);
@@ -41,23 +46,18 @@ void ResetEdgeHash(SceneObject& object) {
     object.edgeHashCapacity = static_cast<int32_t>(wanted);
   }
   std::fill(object.edgeHash, object.edgeHash + object.edgeHashCapacity, kEmptySlot);
+  for (int32_t e = 0; e < object.edgeCount; ++e) {
+    object.edgeHash[FreeSlot(object, object.edges[e].vertexIndex[0], object.edges[e].vertexIndex[1])] = e;
+  }
 }
 
-// Doubles the table and re-enters every edge made so far.
-void GrowEdgeHash(SceneObject& object) {
-  const int64_t doubled = 2 * static_cast<int64_t>(object.edgeHashCapacity);
-  if (doubled > INT32_MAX) MeshOutOfMemory();
-  std::free(object.edgeHash);
-  object.edgeHash = static_cast<int32_t*>(std::malloc(static_cast<size_t>(doubled) * sizeof(int32_t)));
-  if (object.edgeHash == nullptr) MeshOutOfMemory();
-  object.edgeHashCapacity = static_cast<int32_t>(doubled);
-  std::fill(object.edgeHash, object.edgeHash + doubled, kEmptySlot);
-  const uint32_t mask = static_cast<uint32_t>(doubled) - 1;
-  for (int32_t e = 0; e < object.edgeCount; ++e) {
-    uint32_t slot = PairHash(object.edges[e].vertexIndex[0], object.edges[e].vertexIndex[1]) & mask;
-    while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & mask;
-    object.edgeHash[slot] = e;
-  }
+// Sizes the empty table at no more than half full for the edges a closed mesh has (three for every
+// two faces); AddEdge doubles it if a mesh has more.
+void ResetEdgeHash(SceneObject& object) {
+  const int64_t expected = 3 * static_cast<int64_t>(object.faceCount) / 2;
+  int64_t wanted = 16;
+  while (wanted < 2 * expected) wanted *= 2;
+  RehashEdges(object, wanted);
 }
 
 void AppendIncidentEdge(MeshVertex& vertex, int32_t edge) {
@@ -75,10 +75,8 @@ int AddEdge(SceneObject& object, int a, int b) {
     slot = (slot + 1) & mask;
   }
   if (2 * (static_cast<int64_t>(object.edgeCount) + 1) > object.edgeHashCapacity) {
-    GrowEdgeHash(object);
-    const uint32_t grownMask = static_cast<uint32_t>(object.edgeHashCapacity) - 1;
-    slot = PairHash(a, b) & grownMask;
-    while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & grownMask;
+    RehashEdges(object, 2 * static_cast<int64_t>(object.edgeHashCapacity));
+    slot = FreeSlot(object, a, b);
   }
   object.edges = ReserveOneMore(object.edges, object.edgeCount, object.edgeCapacity);
   const int32_t index = object.edgeCount++;
