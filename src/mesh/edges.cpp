@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "mesh/array_growth.h"
 
@@ -91,14 +90,16 @@ int AddEdge(SceneObject& object, int a, int b) {
 
 // Puts a vertex's incident edges in rotational order about its normal, starting at the edge made
 // first. The selection sort's tie rule (last of equal minima) fixes the order of coincident
-// neighbours, which the subdivision stencils depend on.
-void OrderIncidentEdges(SceneObject& object, int vertexIndex, std::vector<float>& angles) {
+// neighbours, which the subdivision stencils depend on. `angles` is scratch room of
+// `angleCapacity` floats, grown here when a vertex has more edges.
+void OrderIncidentEdges(SceneObject& object, int vertexIndex, float*& angles, int32_t& angleCapacity) {
   MeshVertex& vertex = object.vertices[vertexIndex];
   const int valence = vertex.edgeIdCount;
   if (valence <= 2) return;
   const Vec3 p = vertex.position;
   const Vec3 n = vertex.normal;
-  angles.assign(static_cast<size_t>(valence), 0.0f);
+  angles = ReserveAtLeast(angles, 0, angleCapacity, valence);
+  angles[0] = 0.0f;
   Vec3 first{};
   for (int k = 0; k < valence; ++k) {
     const Vec3 d = SubVec3(object.vertices[OtherEnd(object, vertexIndex, vertex.edgeIds[k])].position, p);
@@ -138,8 +139,10 @@ void BuildEdges(SceneObject& object) {
     face.edgeIds[1] = AddEdge(object, c0, c2);
     face.edgeIds[2] = AddEdge(object, c1, c2);
   }
-  std::vector<float> angles;
-  for (int i = 0; i < object.vertexCount; ++i) OrderIncidentEdges(object, i, angles);
+  float* angles = nullptr;
+  int32_t angleCapacity = 0;
+  for (int i = 0; i < object.vertexCount; ++i) OrderIncidentEdges(object, i, angles, angleCapacity);
+  std::free(angles);
 }
 
 int FindEdge(const SceneObject& object, int a, int b) {
