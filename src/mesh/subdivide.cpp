@@ -1,7 +1,6 @@
 #include "mesh/subdivide.h"
 
 #include <cmath>
-#include <vector>
 
 #include "mesh/array_growth.h"
 #include "mesh/edges.h"
@@ -101,13 +100,15 @@ void Subdivide(SceneObject& object, bool linear) {
   BuildEdges(object);
   const int edgeTotal = object.edgeCount;
   const int faceTotal = object.faceCount;
-  std::vector<int> edgeVertex(static_cast<size_t>(edgeTotal));
   // One new vertex per edge and three new faces per face: room for all of them at once.
   object.vertices = ReserveAtLeast(object.vertices, object.vertexCount, object.vertexCapacity,
                                    int64_t{object.vertexCount} + edgeTotal);
   object.faces = ReserveAtLeast(object.faces, object.faceCount, object.faceCapacity, 4 * int64_t{faceTotal});
 
-  // New vertices are made last edge first; the stencils read only vertices that existed before.
+  // New vertices are made last edge first, so edge e's vertex is edgeVertex(e); the stencils read
+  // only vertices that existed before.
+  const int lastEdgeVertex = object.vertexCount + edgeTotal - 1;
+  auto edgeVertex = [lastEdgeVertex](int e) { return lastEdgeVertex - e; };
   for (int e = edgeTotal - 1; e >= 0; --e) {
     const int a = object.edges[e].vertexIndex[0];
     const int b = object.edges[e].vertexIndex[1];
@@ -117,15 +118,14 @@ void Subdivide(SceneObject& object, bool linear) {
     const float v = (object.vertices[a].v + object.vertices[b].v) / 2;
     AddVertex(object, p.x, p.y, p.z);
     SetLastVertexUV(object, u, v);
-    edgeVertex[static_cast<size_t>(e)] = object.vertexCount - 1;
   }
 
   for (int f = faceTotal - 1; f >= 0; --f) {
     MeshFace& face = object.faces[f];
     const int b = face.vertexIndex[1], c = face.vertexIndex[2];
-    const int mab = edgeVertex[static_cast<size_t>(face.edgeIds[0])];
-    const int mac = edgeVertex[static_cast<size_t>(face.edgeIds[1])];
-    const int mbc = edgeVertex[static_cast<size_t>(face.edgeIds[2])];
+    const int mab = edgeVertex(face.edgeIds[0]);
+    const int mac = edgeVertex(face.edgeIds[1]);
+    const int mbc = edgeVertex(face.edgeIds[2]);
     const MeshUV uva = face.uv[0], uvb = face.uv[1], uvc = face.uv[2];
     const MeshUV uvab = Average(uva, uvb), uvac = Average(uva, uvc), uvbc = Average(uvb, uvc);
 
