@@ -69,9 +69,12 @@ MeshUV Average(MeshUV a, MeshUV b) { return MeshUV{(a.u + b.u) / 2, (a.v + b.v) 
 // Appends one of the three new faces of a split: its corners and their coordinates, and the split
 // face's colour, textures and shading; normal and edges are left for the next pass to compute. The
 // corners' coordinates are given, so the vertices need not be read as AddFace would.
-void AppendSplitFace(SceneObject& object, const MeshFace& from, const int (&corners)[3], const MeshUV (&uv)[3]) {
+void AppendSplitFace(SceneObject& object, const MeshFace& from, int a, int b, int c, MeshUV uva, MeshUV uvb,
+                     MeshUV uvc) {
   object.faces = ReserveOneMore(object.faces, object.faceCount, object.faceCapacity);
   MeshFace& face = object.faces[object.faceCount++];
+  const int corners[3] = {a, b, c};
+  const MeshUV uv[3] = {uva, uvb, uvc};
   for (int k = 0; k < 3; ++k) {
     face.vertexIndex[k] = corners[k];
     face.uv[k] = face.baseUV[k] = uv[k];
@@ -136,9 +139,9 @@ void Subdivide(SceneObject& object, bool linear) {
     if (!linear) face.shading = 2;
     const MeshFace split = face;  // appending may move the face array
 
-    AppendSplitFace(object, split, {mab, b, mbc}, {uvab, uvb, uvbc});
-    AppendSplitFace(object, split, {mac, mbc, c}, {uvac, uvbc, uvc});
-    AppendSplitFace(object, split, {mac, mab, mbc}, {uvac, uvab, uvbc});
+    AppendSplitFace(object, split, mab, b, mbc, uvab, uvb, uvbc);
+    AppendSplitFace(object, split, mac, mbc, c, uvac, uvbc, uvc);
+    AppendSplitFace(object, split, mac, mab, mbc, uvac, uvab, uvbc);
   }
 
   ComputeNormals(object);
