@@ -17,7 +17,7 @@ Vec3 NormalizeVec3(Vec3 v) {
   return ScaleVec3(v, static_cast<float>(1.0 / length));
 }
 
-Vec3 CrossVec3(Vec3 a, Vec3 b) {
+Vec3 CrossVec3(const Vec3& a, const Vec3& b) {
   return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 

@@ -18,7 +18,7 @@ double Vec3Length(Vec3 v);
 Vec3 NormalizeVec3(Vec3 v);  // (0, 0, 0) stays (0, 0, 0)
 inline Vec3 AddVec3(Vec3 a, Vec3 b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline Vec3 SubVec3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 CrossVec3(Vec3 a, Vec3 b);
+Vec3 CrossVec3(const Vec3& a, const Vec3& b);
 inline float DotVec3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace vantoris
