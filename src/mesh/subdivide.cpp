@@ -17,7 +17,7 @@ constexpr double kFourPi = 12.566370616;
 Vec3 PositionOf(const SceneObject& object, int vertex) { return object.vertices[vertex].position; }
 
 // Accumulates weight x position into sum, in the order the terms are listed.
-void AddWeighted(Vec3& sum, float weight, Vec3 p) { sum = AddVec3(sum, ScaleVec3(p, weight)); }
+void AddWeighted(Vec3& sum, float weight, const Vec3& p) { sum = AddVec3(sum, ScaleVec3(p, weight)); }
 
 // The butterfly contribution of one end v of edge e, reading v's neighbours in ring order from e.
 Vec3 HalfStencil(const SceneObject& object, int v, int e, bool wings) {
