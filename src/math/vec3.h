@@ -1,6 +1,7 @@
 // Three-component float vector and the scalar helpers shared by the loader, the meshes and the renderer.
 // The componentwise operations are inline: out of line, every call packs and unpacks the three
-// floats through vector registers, which costs more than the arithmetic.
+// floats through vector registers, which costs more than the arithmetic. CrossVec3 stays out of
+// line and takes its operands by reference for the same reason.
 #pragma once
 
 namespace vantoris {
