@@ -42,30 +42,21 @@ void MakeScaling(float sx, float sy, float sz, Matrix4& dst) {
   dst(2, 2) = sz;
 }
 
+// c I + (1 - c) n n^T + s [n]x for the unit axis n, element by element and summed in that order;
+// the last row and column take part with zeros (so a NaN angle spreads as it would through whole
+// matrices) and the corner is 1.
 void MakeRotation(Vec3 axis, float angle, Matrix4& dst) {
-  Vec3 n = NormalizeVec3(axis);
-  float c = static_cast<float>(std::cos(angle));
-  float s = static_cast<float>(std::sin(angle));
+  const Vec3 n = NormalizeVec3(axis);
+  const float c = static_cast<float>(std::cos(angle));
+  const float s = static_cast<float>(std::sin(angle));
   const float nv[3] = {n.x, n.y, n.z};
-
-  Matrix4 identity;
-  SetIdentity(identity);
-  Matrix4 result;
-  ScaleMatrix(identity, c, result);
-
-  Matrix4 outer = {};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) outer(i, j) = nv[i] * nv[j];
-  outer(3, 3) = 1.0f;
-  ScaleMatrix(outer, 1.0f - c, outer);
-  AddMatrix(result, outer, result);
-
-  Matrix4 cross = {{0, -n.z, n.y, 0, n.z, 0, -n.x, 0, -n.y, n.x, 0, 0, 0, 0, 0, 1}};
-  ScaleMatrix(cross, s, cross);
-  AddMatrix(result, cross, result);
-
-  result(3, 3) = 1.0f;
-  dst = result;
+  const float cross[16] = {0, -n.z, n.y, 0, n.z, 0, -n.x, 0, -n.y, n.x, 0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 16; ++k) {
+    const int i = k / 4, j = k % 4;
+    const float outer = (i < 3 && j < 3) ? nv[i] * nv[j] : 0.0f;
+    dst.m[k] = (c * (k % 5 == 0 ? 1.0f : 0.0f) + (1.0f - c) * outer) + s * cross[k];
+  }
+  dst(3, 3) = 1.0f;
 }
 
 Vec3 TransformPoint(const Matrix4& m, Vec3 p) {

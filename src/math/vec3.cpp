@@ -7,9 +7,6 @@ namespace vantoris {
 float Lerp(float a, float b, float t) { return (b - a) * t + a; }
 float Square(float x) { return x * x; }
 
-Vec3 MakeVec3(float x, float y, float z) { return Vec3{x, y, z}; }
-Vec3 ScaleVec3(Vec3 v, float s) { return Vec3{v.x * s, v.y * s, v.z * s}; }
-
 double Vec3Length(Vec3 v) {
   return std::sqrt(static_cast<double>(v.x * v.x + v.y * v.y + v.z * v.z));
 }
@@ -20,13 +17,8 @@ Vec3 NormalizeVec3(Vec3 v) {
   return ScaleVec3(v, static_cast<float>(1.0 / length));
 }
 
-Vec3 AddVec3(Vec3 a, Vec3 b) { return Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 SubVec3(Vec3 a, Vec3 b) { return Vec3{a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-Vec3 CrossVec3(Vec3 a, Vec3 b) {
+Vec3 CrossVec3(const Vec3& a, const Vec3& b) {
   return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-
-float DotVec3(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace vantoris

@@ -1,9 +1,8 @@
 // Point chains (arc, line), the sweep that skins one chain moved along another, and the merge that
 // bakes other objects' meshes into one. Sources are looked up among the objects read so far, which
-// may include the object being built: counts are taken before anything is appended, and a merge
-// copies each source's arrays out first, because the source may be the object whose arrays move.
+// may include the object being built: counts are taken before anything is appended, and elements
+// are read afresh after every append, because the source may be the object whose arrays move.
 #include <cmath>
-#include <vector>
 
 #include "loader/production.h"
 #include "mesh/generator_steps.h"
@@ -47,10 +46,6 @@ void GenerateSweep(SceneObject& object, SceneObject* sceneObjects, int objectCou
   const int Q = profile->vertexCount;
   if (P < 3 || Q < 3) return;
 
-  // The profile in its own placement; only x and z are used.
-  std::vector<Vec3> section;
-  for (int j = 1; j <= Q - 2; ++j) section.push_back(TransformPoint(profile->localMatrix, profile->vertices[j].position));
-
   const Vec3 up = MakeVec3(0.0f, -1.0f, 0.0f);
   const float ringStep = P == 3 ? 0.0f : 1.0f / static_cast<float>(P - 3);
   const float pointStep = Q == 3 ? 0.0f : 1.0f / static_cast<float>(Q - 3);
@@ -67,7 +62,9 @@ void GenerateSweep(SceneObject& object, SceneObject* sceneObjects, int objectCou
     const Vec3 x = CrossVec3(up, tangent);
     const Vec3 y = CrossVec3(x, tangent);
     for (int j = 1; j <= Q - 2; ++j) {
-      const Vec3 p = section[static_cast<size_t>(j - 1)];
+      // The profile point in its own placement (only x and z are used); re-fetched, as the
+      // profile may be this object too.
+      const Vec3 p = TransformPoint(profile->localMatrix, profile->vertices[j].position);
       const Vec3 v = AddVec3(w[1], AddVec3(ScaleVec3(x, p.x), ScaleVec3(y, p.z)));
       AddVertex(object, v.x, v.y, v.z);
       SetLastVertexUV(object, (i - 1) * ringStep, (j - 1) * pointStep);
@@ -89,11 +86,12 @@ void GenerateMerge(SceneObject& object, SceneObject* sceneObjects, int objectCou
     if (source == nullptr) continue;
     const int base = object.vertexCount;
     const Matrix4 placement = source->localMatrix;
-    // A merge that names itself copies what it held before this member, not what it is appending.
-    std::vector<MeshVertex> vertices(source->vertices, source->vertices + source->vertexCount);
-    std::vector<MeshFace> faces(source->faces, source->faces + source->faceCount);
-
-    for (const MeshVertex& from : vertices) {
+    // A merge that names itself copies what it held before this member, not what it is appending;
+    // each element is copied out before the append that may move its array.
+    const int vertexTotal = source->vertexCount;
+    const int faceTotal = source->faceCount;
+    for (int i = 0; i < vertexTotal; ++i) {
+      const MeshVertex from = source->vertices[i];
       const Vec3 p = TransformPoint(placement, from.position);
       AddVertex(object, p.x, p.y, p.z);
       SetLastVertexUV(object, from.u, from.v);
@@ -101,7 +99,8 @@ void GenerateMerge(SceneObject& object, SceneObject* sceneObjects, int objectCou
       copy.transformed = from.transformed;
       copy.normal = from.normal;
     }
-    for (const MeshFace& from : faces) {
+    for (int f = 0; f < faceTotal; ++f) {
+      const MeshFace from = source->faces[f];
       AddFace(object, from.vertexIndex[0] + base, from.vertexIndex[1] + base, from.vertexIndex[2] + base, from.shading);
       SetLastFaceUV(object, from.uv[0], from.uv[1], from.uv[2]);
       MeshFace& copy = object.faces[object.faceCount - 1];

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 
 #include "mesh/array_growth.h"
 
@@ -27,12 +26,17 @@ bool EdgeJoins(const MeshEdge& edge, int a, int b) {
          (edge.vertexIndex[0] == b && edge.vertexIndex[1] == a);
 }
 
-// Sizes the table at no more than half full for the edges a closed mesh has (three for every two
-// faces) and marks every slot empty; AddEdge doubles it if a mesh has more.
-void ResetEdgeHash(SceneObject& object) {
-  const int64_t expected = 3 * static_cast<int64_t>(object.faceCount) / 2;
-  int64_t wanted = 16;
-  while (wanted < 2 * expected) wanted *= 2;
+// The first empty slot on the probe sequence of pair {a, b}.
+uint32_t FreeSlot(const SceneObject& object, int a, int b) {
+  const uint32_t mask = static_cast<uint32_t>(object.edgeHashCapacity) - 1;
+  uint32_t slot = PairHash(a, b) & mask;
+  while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & mask;
+  return slot;
+}
+
+// Gives the table at least `wanted` slots (a power of two), marks every slot empty and re-enters
+// the edges made so far.
+void RehashEdges(SceneObject& object, int64_t wanted) {
   if (wanted > INT32_MAX) MeshOutOfMemory();
   if (object.edgeHashCapacity < wanted) {
     std::free(object.edgeHash);
@@ -41,23 +45,18 @@ void ResetEdgeHash(SceneObject& object) {
     object.edgeHashCapacity = static_cast<int32_t>(wanted);
   }
   std::fill(object.edgeHash, object.edgeHash + object.edgeHashCapacity, kEmptySlot);
+  for (int32_t e = 0; e < object.edgeCount; ++e) {
+    object.edgeHash[FreeSlot(object, object.edges[e].vertexIndex[0], object.edges[e].vertexIndex[1])] = e;
+  }
 }
 
-// Doubles the table and re-enters every edge made so far.
-void GrowEdgeHash(SceneObject& object) {
-  const int64_t doubled = 2 * static_cast<int64_t>(object.edgeHashCapacity);
-  if (doubled > INT32_MAX) MeshOutOfMemory();
-  std::free(object.edgeHash);
-  object.edgeHash = static_cast<int32_t*>(std::malloc(static_cast<size_t>(doubled) * sizeof(int32_t)));
-  if (object.edgeHash == nullptr) MeshOutOfMemory();
-  object.edgeHashCapacity = static_cast<int32_t>(doubled);
-  std::fill(object.edgeHash, object.edgeHash + doubled, kEmptySlot);
-  const uint32_t mask = static_cast<uint32_t>(doubled) - 1;
-  for (int32_t e = 0; e < object.edgeCount; ++e) {
-    uint32_t slot = PairHash(object.edges[e].vertexIndex[0], object.edges[e].vertexIndex[1]) & mask;
-    while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & mask;
-    object.edgeHash[slot] = e;
-  }
+// Sizes the empty table at no more than half full for the edges a closed mesh has (three for every
+// two faces); AddEdge doubles it if a mesh has more.
+void ResetEdgeHash(SceneObject& object) {
+  const int64_t expected = 3 * static_cast<int64_t>(object.faceCount) / 2;
+  int64_t wanted = 16;
+  while (wanted < 2 * expected) wanted *= 2;
+  RehashEdges(object, wanted);
 }
 
 void AppendIncidentEdge(MeshVertex& vertex, int32_t edge) {
@@ -75,10 +74,8 @@ int AddEdge(SceneObject& object, int a, int b) {
     slot = (slot + 1) & mask;
   }
   if (2 * (static_cast<int64_t>(object.edgeCount) + 1) > object.edgeHashCapacity) {
-    GrowEdgeHash(object);
-    const uint32_t grownMask = static_cast<uint32_t>(object.edgeHashCapacity) - 1;
-    slot = PairHash(a, b) & grownMask;
-    while (object.edgeHash[slot] != kEmptySlot) slot = (slot + 1) & grownMask;
+    RehashEdges(object, 2 * static_cast<int64_t>(object.edgeHashCapacity));
+    slot = FreeSlot(object, a, b);
   }
   object.edges = ReserveOneMore(object.edges, object.edgeCount, object.edgeCapacity);
   const int32_t index = object.edgeCount++;
@@ -93,14 +90,16 @@ int AddEdge(SceneObject& object, int a, int b) {
 
 // Puts a vertex's incident edges in rotational order about its normal, starting at the edge made
 // first. The selection sort's tie rule (last of equal minima) fixes the order of coincident
-// neighbours, which the subdivision stencils depend on.
-void OrderIncidentEdges(SceneObject& object, int vertexIndex, std::vector<float>& angles) {
+// neighbours, which the subdivision stencils depend on. `angles` is scratch room of
+// `angleCapacity` floats, grown here when a vertex has more edges.
+void OrderIncidentEdges(SceneObject& object, int vertexIndex, float*& angles, int32_t& angleCapacity) {
   MeshVertex& vertex = object.vertices[vertexIndex];
   const int valence = vertex.edgeIdCount;
   if (valence <= 2) return;
   const Vec3 p = vertex.position;
   const Vec3 n = vertex.normal;
-  angles.assign(static_cast<size_t>(valence), 0.0f);
+  angles = ReserveAtLeast(angles, 0, angleCapacity, valence);
+  angles[0] = 0.0f;
   Vec3 first{};
   for (int k = 0; k < valence; ++k) {
     const Vec3 d = SubVec3(object.vertices[OtherEnd(object, vertexIndex, vertex.edgeIds[k])].position, p);
@@ -140,8 +139,10 @@ void BuildEdges(SceneObject& object) {
     face.edgeIds[1] = AddEdge(object, c0, c2);
     face.edgeIds[2] = AddEdge(object, c1, c2);
   }
-  std::vector<float> angles;
-  for (int i = 0; i < object.vertexCount; ++i) OrderIncidentEdges(object, i, angles);
+  float* angles = nullptr;
+  int32_t angleCapacity = 0;
+  for (int i = 0; i < object.vertexCount; ++i) OrderIncidentEdges(object, i, angles, angleCapacity);
+  std::free(angles);
 }
 
 int FindEdge(const SceneObject& object, int a, int b) {

@@ -27,8 +27,11 @@ constexpr int8_t kCubeFaces[] = {
     5, 9, 10, 9, 8, 10, 8, 6, 10, 6, 5, 10, 9, 0, 11, 0, 3, 11, 3, 8, 11,  8, 9, 11,
     9, 5, 12, 5, 1, 12, 1, 0, 12, 0, 9, 12, 3, 2, 13, 2, 6, 13, 6, 8, 13,  8, 3, 13,
 };
-// Corner coordinates of the four triangles of every side (the same for all six), u, v per corner.
-constexpr int8_t kCubeSideUV[] = {0, 0, 2, 0, 1, 1, 2, 0, 2, 2, 1, 1, 2, 2, 0, 2, 1, 1, 0, 2, 0, 0, 1, 1};
+// Corner coordinates of the four triangles of every side (the same for all six).
+constexpr MeshUV kCubeSideUV[4][3] = {{{0, 0}, {1, 0}, {0.5f, 0.5f}},
+                                      {{1, 0}, {1, 1}, {0.5f, 0.5f}},
+                                      {{1, 1}, {0, 1}, {0.5f, 0.5f}},
+                                      {{0, 1}, {0, 0}, {0.5f, 0.5f}}};
 
 constexpr int8_t kDodecahedronVertices[] = {
     35,  0,   93,  -35, 0,   93,  57,  57,  57,  0,   93,  35,  -57, 57,  57,  -57, -57, 57,  0,   -93,
@@ -54,7 +57,8 @@ constexpr int8_t kIcosahedronFaces[] = {
 
 // Appends the table's vertices, then its faces, all flat. perVertexUV and perSideUV are only
 // given for the cube.
-void BuildSolid(SceneObject& object, const SolidTable& table, const int8_t* perVertexUV, const int8_t* perSideUV) {
+void BuildSolid(SceneObject& object, const SolidTable& table, const int8_t* perVertexUV,
+                const MeshUV (*perSideUV)[3]) {
   for (size_t i = 0; i + 2 < table.vertices.size(); i += 3) {
     AddVertex(object, table.vertices[i] * table.scale, table.vertices[i + 1] * table.scale,
               table.vertices[i + 2] * table.scale);
@@ -66,9 +70,8 @@ void BuildSolid(SceneObject& object, const SolidTable& table, const int8_t* perV
   for (size_t i = 0; i + 2 < table.faces.size(); i += 3) {
     AddFace(object, table.faces[i], table.faces[i + 1], table.faces[i + 2], 1);
     if (perSideUV != nullptr) {
-      const int8_t* row = perSideUV + 6 * ((i / 3) % 4);
-      SetLastFaceUV(object, MeshUV{row[0] * 0.5f, row[1] * 0.5f}, MeshUV{row[2] * 0.5f, row[3] * 0.5f},
-                    MeshUV{row[4] * 0.5f, row[5] * 0.5f});
+      const MeshUV* row = perSideUV[(i / 3) % 4];
+      SetLastFaceUV(object, row[0], row[1], row[2]);
     }
   }
 }

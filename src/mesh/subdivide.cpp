@@ -1,7 +1,6 @@
 #include "mesh/subdivide.h"
 
 #include <cmath>
-#include <vector>
 
 #include "mesh/array_growth.h"
 #include "mesh/edges.h"
@@ -18,7 +17,7 @@ constexpr double kFourPi = 12.566370616;
 Vec3 PositionOf(const SceneObject& object, int vertex) { return object.vertices[vertex].position; }
 
 // Accumulates weight x position into sum, in the order the terms are listed.
-void AddWeighted(Vec3& sum, float weight, Vec3 p) { sum = AddVec3(sum, ScaleVec3(p, weight)); }
+void AddWeighted(Vec3& sum, float weight, const Vec3& p) { sum = AddVec3(sum, ScaleVec3(p, weight)); }
 
 // The butterfly contribution of one end v of edge e, reading v's neighbours in ring order from e.
 Vec3 HalfStencil(const SceneObject& object, int v, int e, bool wings) {
@@ -70,9 +69,12 @@ MeshUV Average(MeshUV a, MeshUV b) { return MeshUV{(a.u + b.u) / 2, (a.v + b.v) 
 // Appends one of the three new faces of a split: its corners and their coordinates, and the split
 // face's colour, textures and shading; normal and edges are left for the next pass to compute. The
 // corners' coordinates are given, so the vertices need not be read as AddFace would.
-void AppendSplitFace(SceneObject& object, const MeshFace& from, const int (&corners)[3], const MeshUV (&uv)[3]) {
+void AppendSplitFace(SceneObject& object, const MeshFace& from, int a, int b, int c, MeshUV uva, MeshUV uvb,
+                     MeshUV uvc) {
   object.faces = ReserveOneMore(object.faces, object.faceCount, object.faceCapacity);
   MeshFace& face = object.faces[object.faceCount++];
+  const int corners[3] = {a, b, c};
+  const MeshUV uv[3] = {uva, uvb, uvc};
   for (int k = 0; k < 3; ++k) {
     face.vertexIndex[k] = corners[k];
     face.uv[k] = face.baseUV[k] = uv[k];
@@ -101,13 +103,15 @@ void Subdivide(SceneObject& object, bool linear) {
   BuildEdges(object);
   const int edgeTotal = object.edgeCount;
   const int faceTotal = object.faceCount;
-  std::vector<int> edgeVertex(static_cast<size_t>(edgeTotal));
   // One new vertex per edge and three new faces per face: room for all of them at once.
   object.vertices = ReserveAtLeast(object.vertices, object.vertexCount, object.vertexCapacity,
                                    int64_t{object.vertexCount} + edgeTotal);
   object.faces = ReserveAtLeast(object.faces, object.faceCount, object.faceCapacity, 4 * int64_t{faceTotal});
 
-  // New vertices are made last edge first; the stencils read only vertices that existed before.
+  // New vertices are made last edge first, so edge e's vertex is edgeVertex(e); the stencils read
+  // only vertices that existed before.
+  const int lastEdgeVertex = object.vertexCount + edgeTotal - 1;
+  auto edgeVertex = [lastEdgeVertex](int e) { return lastEdgeVertex - e; };
   for (int e = edgeTotal - 1; e >= 0; --e) {
     const int a = object.edges[e].vertexIndex[0];
     const int b = object.edges[e].vertexIndex[1];
@@ -117,15 +121,14 @@ void Subdivide(SceneObject& object, bool linear) {
     const float v = (object.vertices[a].v + object.vertices[b].v) / 2;
     AddVertex(object, p.x, p.y, p.z);
     SetLastVertexUV(object, u, v);
-    edgeVertex[static_cast<size_t>(e)] = object.vertexCount - 1;
   }
 
   for (int f = faceTotal - 1; f >= 0; --f) {
     MeshFace& face = object.faces[f];
     const int b = face.vertexIndex[1], c = face.vertexIndex[2];
-    const int mab = edgeVertex[static_cast<size_t>(face.edgeIds[0])];
-    const int mac = edgeVertex[static_cast<size_t>(face.edgeIds[1])];
-    const int mbc = edgeVertex[static_cast<size_t>(face.edgeIds[2])];
+    const int mab = edgeVertex(face.edgeIds[0]);
+    const int mac = edgeVertex(face.edgeIds[1]);
+    const int mbc = edgeVertex(face.edgeIds[2]);
     const MeshUV uva = face.uv[0], uvb = face.uv[1], uvc = face.uv[2];
     const MeshUV uvab = Average(uva, uvb), uvac = Average(uva, uvc), uvbc = Average(uvb, uvc);
 
@@ -136,9 +139,9 @@ void Subdivide(SceneObject& object, bool linear) {
     if (!linear) face.shading = 2;
     const MeshFace split = face;  // appending may move the face array
 
-    AppendSplitFace(object, split, {mab, b, mbc}, {uvab, uvb, uvbc});
-    AppendSplitFace(object, split, {mac, mbc, c}, {uvac, uvbc, uvc});
-    AppendSplitFace(object, split, {mac, mab, mbc}, {uvac, uvab, uvbc});
+    AppendSplitFace(object, split, mab, b, mbc, uvab, uvb, uvbc);
+    AppendSplitFace(object, split, mac, mbc, c, uvac, uvbc, uvc);
+    AppendSplitFace(object, split, mac, mab, mbc, uvac, uvab, uvbc);
   }
 
   ComputeNormals(object);

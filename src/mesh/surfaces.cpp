@@ -18,6 +18,13 @@ float CosDegrees(double degrees) { return static_cast<float>(std::cos(degrees * 
 // i / n, or 0 when n is 0 (the only index such a loop reaches).
 float Fraction(int i, int n) { return n == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(n); }
 
+// A face with its own corner coordinates (u, v per corner).
+void AddFace(SceneObject& object, int a, int b, int c, int shading, float u0, float v0, float u1, float v1, float u2,
+             float v2) {
+  AddFace(object, a, b, c, shading);
+  SetLastFaceUV(object, {u0, v0}, {u1, v1}, {u2, v2});
+}
+
 }  // namespace
 
 // R latitude levels counting both poles (R - 2 rings of S vertices), radius 0.5. With fewer than
@@ -42,10 +49,8 @@ void GenerateSphere(SceneObject& object, int rings, int segments) {
   const float s = static_cast<float>(S);
   for (int i = 0; i < S; ++i) {
     const int a = i, b = (i + 1) % S;
-    AddFace(object, 0, 2 + b, 2 + a, kSmooth);
-    SetLastFaceUV(object, {0.0f, (i + 0.5f) / s}, {q, (i + 1) / s}, {q, i / s});
-    AddFace(object, 1, T + a, T + b, kSmooth);
-    SetLastFaceUV(object, {1.0f, (i + 0.5f) / s}, {1.0f - q, i / s}, {1.0f - q, (i + 1) / s});
+    AddFace(object, 0, 2 + b, 2 + a, kSmooth, 0.0f, (i + 0.5f) / s, q, (i + 1) / s, q, i / s);
+    AddFace(object, 1, T + a, T + b, kSmooth, 1.0f, (i + 0.5f) / s, 1.0f - q, i / s, 1.0f - q, (i + 1) / s);
   }
   for (int j = 1; j <= R - 3; ++j) {
     const int B = 2 + (j - 1) * S;
@@ -53,10 +58,8 @@ void GenerateSphere(SceneObject& object, int rings, int segments) {
     for (int i = 0; i < S; ++i) {
       const int a = i, b = (i + 1) % S;
       const float s0 = i / s, s1 = (i + 1) / s;
-      AddFace(object, B + a, B + b, B + S + b, kSmooth);
-      SetLastFaceUV(object, {t0, s0}, {t0, s1}, {t1, s1});
-      AddFace(object, B + a, B + S + b, B + S + a, kSmooth);
-      SetLastFaceUV(object, {t0, s0}, {t1, s1}, {t1, s0});
+      AddFace(object, B + a, B + b, B + S + b, kSmooth, t0, s0, t0, s1, t1, s1);
+      AddFace(object, B + a, B + S + b, B + S + a, kSmooth, t0, s0, t1, s1, t1, s0);
     }
   }
 }
@@ -78,10 +81,8 @@ void GenerateCylinder(SceneObject& object, int segments, int divisions, bool cap
     const float s0 = Fraction(k, N), s1 = Fraction(k + 1, N);
     for (int j = 0; j < M; ++j) {
       const float t0 = Fraction(j, M), t1 = Fraction(j + 1, M);
-      AddFace(object, b + j * N, a + j * N, b + (j + 1) * N, kSmooth);
-      SetLastFaceUV(object, {s1, t0}, {s0, t0}, {s1, t1});
-      AddFace(object, b + (j + 1) * N, a + j * N, a + (j + 1) * N, kSmooth);
-      SetLastFaceUV(object, {s1, t1}, {s0, t0}, {s0, t1});
+      AddFace(object, b + j * N, a + j * N, b + (j + 1) * N, kSmooth, s1, t0, s0, t0, s1, t1);
+      AddFace(object, b + (j + 1) * N, a + j * N, a + (j + 1) * N, kSmooth, s1, t1, s0, t0, s0, t1);
     }
   }
   if (!caps) return;
