@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "music/score_reader.h"
+#include "compose/score_reader.h"
 
 namespace vantoris {
 namespace {

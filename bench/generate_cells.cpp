@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "reference_generate_cells.h"
+#include "support/reference_generate_cells.h"
 #include "texgen/generate_cells.h"
-#include "texgen/texture_page.h"
+#include "model/texture_page.h"
 
 namespace vantoris {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "data/embedded.h"
 #include "music/mixer.h"
-#include "music/offline_render.h"
+#include "offline/offline_render.h"
 #include "music/song.h"
 #include "music/voice.h"
 

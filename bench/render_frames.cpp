@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "../tests/render/showcase_fixture.h"
+#include "support/showcase_fixture.h"
 #include "platform/crt_random.h"
 #include "render/distortion.h"
 #include "render/show_frame.h"

@@ -26,10 +26,10 @@
 #include <vector>
 
 #include "data/embedded.h"
-#include "loader/production.h"
-#include "platform/headless_display.h"
+#include "model/production.h"
+#include "offline/headless_display.h"
 #include "render/show_frame.h"
-#include "render/show_setup.h"
+#include "shell/show_setup.h"
 #include "texgen/texture_tables.h"
 
 namespace {

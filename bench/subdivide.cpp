@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "loader/scene.h"
+#include "model/scene.h"
 #include "math/matrix4.h"
 #include "mesh/generators.h"
 #include "mesh/mesh_build.h"

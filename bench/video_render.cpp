@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "data/embedded.h"
-#include "loader/production.h"
-#include "platform/headless_display.h"
-#include "render/show_setup.h"
+#include "model/production.h"
+#include "offline/headless_display.h"
+#include "shell/show_setup.h"
 #include "texgen/texture_tables.h"
 #include "video/frame_loop.h"
 #include "video/show_run.h"

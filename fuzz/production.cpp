@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "loader/load_production.h"
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 #include "loader/production_format.h"
-#include "loader/production_writer.h"
+#include "authoring/production_writer.h"
 #include "texgen/texture_tables.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "authoring/production_compiler.h"
 #include "authoring/production_dump.h"
 #include "data/embedded.h"
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantoris;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/offline_render.h"
+#include "offline/offline_render.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vantoris::OfflineSongRenderer renderer;

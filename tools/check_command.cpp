@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 #include "music/music.h"
 #include "platform/audio_device.h"
-#include "platform/input_file.h"
+#include "io/input_file.h"
 #include "repeat_limiter.h"
 #include "tool_commands.h"
 

@@ -5,8 +5,8 @@
 
 #include "authoring/production_compiler.h"
 #include "data/embedded.h"
-#include "platform/input_file.h"
-#include "platform/output_file.h"
+#include "io/input_file.h"
+#include "io/output_file.h"
 #include "repeat_limiter.h"
 #include "tool_commands.h"
 

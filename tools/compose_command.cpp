@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "music/score_reader.h"
-#include "platform/output_file.h"
+#include "compose/score_reader.h"
+#include "io/output_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {

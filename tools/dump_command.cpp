@@ -4,10 +4,10 @@
 #include <string>
 
 #include "authoring/production_dump.h"
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 #include "loader/production_format.h"
-#include "platform/input_file.h"
-#include "platform/output_file.h"
+#include "io/input_file.h"
+#include "io/output_file.h"
 #include "repeat_limiter.h"
 #include "tool_commands.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "headless_show.h"
-#include "platform/png_file.h"
+#include "io/png_file.h"
 #include "render/show_frame.h"
 #include "tool_commands.h"
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "data/embedded.h"
-#include "loader/production_check.h"
-#include "platform/input_file.h"
+#include "authoring/production_check.h"
+#include "io/input_file.h"
 #include "repeat_limiter.h"
 #include "texgen/texture_tables.h"
 #include "tool_commands.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "loader/production.h"
-#include "platform/headless_display.h"
+#include "model/production.h"
+#include "offline/headless_display.h"
 #include "render/render_state.h"
-#include "render/show_setup.h"
+#include "shell/show_setup.h"
 
 namespace vantoris::tool {
 

@@ -13,10 +13,10 @@
 
 #include "data/embedded.h"
 #include "loader/load_production.h"
-#include "loader/production_check.h"
-#include "mesh/obj_writer.h"
-#include "platform/input_file.h"
-#include "platform/output_file.h"
+#include "authoring/production_check.h"
+#include "io/obj_writer.h"
+#include "io/input_file.h"
+#include "io/output_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {

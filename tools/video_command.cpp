@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "headless_show.h"
-#include "platform/output_file.h"
-#include "platform/png_file.h"
+#include "io/output_file.h"
+#include "io/png_file.h"
 #include "render_progress.h"
 #include "tool_commands.h"
 #include "video/frame_loop.h"
 #include "video/show_run.h"
 #include "video/video_encoder.h"
-#include "video/wav_file.h"
+#include "io/wav_file.h"
 #include "video_pieces.h"
 
 namespace vantoris::tool {
@@ -158,7 +158,7 @@ void RemoveOnSignal(int signalNumber) {
   }
   for (const char* path : interruptedRemovals)
     if (path[0]) unlink(path);
-  RemoveRegisteredTemporaries();  // those of the output files being written (platform/output_file.h)
+  RemoveRegisteredTemporaries();  // those of the output files being written (io/output_file.h)
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }

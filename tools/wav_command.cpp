@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "data/embedded.h"
-#include "music/offline_render.h"
-#include "platform/input_file.h"
-#include "platform/output_file.h"
+#include "offline/offline_render.h"
+#include "io/input_file.h"
+#include "io/output_file.h"
 #include "tool_commands.h"
 #include "video/show_run.h"
-#include "video/wav_file.h"
+#include "io/wav_file.h"
 
 namespace vantoris::tool {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "music/music.h"
-#include "music/pattern_text.h"
-#include "platform/input_file.h"
+#include "compose/pattern_text.h"
+#include "io/input_file.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {

@@ -6,7 +6,7 @@
 
 #include "loader/build_context.h"
 #include "loader/data_reader.h"
-#include "loader/format_message.h"
+#include "base/format_message.h"
 #include "loader/production_format.h"
 #include "texgen/texture_ops.h"
 #include "texgen/textures.h"

@@ -9,7 +9,7 @@
 // the timeline is refused whole and nothing is built. What the records refer to (ids, slots,
 // limits of the data model) is trusted here: the show's own blob was checked when the build
 // compiled it, and the tools check every other blob first (LoadCheckedProduction, in the tools'
-// loader/production_check.h). The memory the build may take is bounded (LoadOptions::maxBytes).
+// authoring/production_check.h). The memory the build may take is bounded (LoadOptions::maxBytes).
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/production.h"
+#include "model/production.h"
 #include "loader/production_records.h"
 
 namespace vantoris {
@@ -47,9 +47,6 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
 // that have passed the checker (CheckProductionRecords) without an error.
 bool BuildProduction(Production& production, const ProductionRecords& records, const LoadOptions& options,
                      std::string* error);
-
-// Releases every record of the production and leaves it empty.
-void ReleaseProduction(Production& production);
 
 // The OpenGL blend factor of a stored blend code (0..10; others give GL_ZERO).
 int BlendFactor(uint8_t code);

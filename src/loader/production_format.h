@@ -1,6 +1,6 @@
 // Blob -> records. The byte layout lives in production_transfer.h as one "transfer" function per
 // record, written once over an archive that either reads (filling the records; here) or writes
-// (emitting them; the tools' loader/production_writer.h), so the decoder and the writer cannot
+// (emitting them; the tools' authoring/production_writer.h), so the decoder and the writer cannot
 // drift apart.
 //
 // DecodeProduction checks only the framing: the header's realSize, reads past the end, counts that

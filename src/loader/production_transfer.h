@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "loader/data_reader.h"
-#include "loader/format_message.h"
+#include "base/format_message.h"
 #include "loader/production_format.h"
-#include "loader/scene.h"
+#include "model/scene.h"
 
 // Internal to each file that includes it: the reader and the writer each compile their own copy.
 namespace vantoris::transfer {

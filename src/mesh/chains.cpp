@@ -4,7 +4,7 @@
 // are read afresh after every append, because the source may be the object whose arrays move.
 #include <cmath>
 
-#include "loader/production.h"
+#include "model/production.h"
 #include "mesh/generator_steps.h"
 #include "mesh/mesh_build.h"
 

@@ -1,7 +1,7 @@
 // Edge table and one-ring ordering used by subdivision and smoothing.
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

@@ -2,7 +2,7 @@
 // object's empty mesh; GenerateMesh picks one and computes the normals afterwards.
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

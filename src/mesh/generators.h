@@ -4,7 +4,7 @@
 // ComputeNormals. Types without a generator leave the mesh empty.
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

@@ -109,20 +109,4 @@ void ApplyTextureTransform(SceneObject& object, int repeat0, int repeat1, int of
   }
 }
 
-void FreeMesh(SceneObject& object) {
-  for (int i = 0; i < object.vertexCount; ++i) std::free(object.vertices[i].edgeIds);
-  std::free(object.vertices);
-  std::free(object.faces);
-  std::free(object.edges);
-  std::free(object.edgeHash);
-  object.vertices = nullptr;
-  object.faces = nullptr;
-  object.edges = nullptr;
-  object.edgeHash = nullptr;
-  object.vertexCount = object.vertexCapacity = 0;
-  object.faceCount = object.faceCapacity = 0;
-  object.edgeCount = object.edgeCapacity = 0;
-  object.edgeHashCapacity = 0;
-}
-
 }  // namespace vantoris

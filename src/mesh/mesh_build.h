@@ -2,7 +2,7 @@
 // steps the loader runs on every generated object (texture-coordinate transform, normals).
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 
@@ -13,7 +13,5 @@ void SetLastFaceUV(SceneObject& object, MeshUV uv0, MeshUV uv1, MeshUV uv2);
 void ComputeNormals(SceneObject& object);
 void ApplyTextureTransform(SceneObject& object, int repeat0, int repeat1, int offset0, int offset1,
                            bool noSwap, bool mirror0, bool mirror1);
-// Releases the object's vertex, face, edge and incident-edge arrays.
-void FreeMesh(SceneObject& object);
 
 }  // namespace vantoris

@@ -1,7 +1,7 @@
 // One smoothing pass (type 103): every vertex moves to (2 P + sum of neighbours) / (2 + valence).
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

@@ -1,7 +1,7 @@
 // One subdivision pass: modified butterfly (type 100) or linear (type 101); each triangle becomes four.
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

@@ -1,6 +1,6 @@
 #include "music/show_music.h"
 
-#include "loader/format_message.h"
+#include "base/format_message.h"
 
 namespace vantoris {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "loader/format_message.h"
+#include "base/format_message.h"
 #include "music/music.h"
 #include "music/player.h"
 #include "music/xm_sample_data.h"

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "loader/format_message.h"
+#include "base/format_message.h"
 #include "platform/audio_device.h"
 #include "platform/quiet_stderr.h"
 

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "loader/format_message.h"
+#include "base/format_message.h"
 #include "platform/offscreen_target.h"
 #include "platform/quiet_stderr.h"
 #include "platform/x11_window.h"

@@ -4,7 +4,7 @@
 // where the texture changes from one face to the next.
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

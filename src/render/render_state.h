@@ -14,8 +14,8 @@
 #include <cstdint>
 
 #include "loader/production_records.h"  // kSceneIdLimit
-#include "loader/track.h"
-#include "texgen/texture.h"
+#include "model/track.h"
+#include "model/texture.h"
 
 namespace vantoris {
 

@@ -3,7 +3,7 @@
 // three drawing passes (opaque faces, additive translucent faces, sphere-mapped reflections).
 #pragma once
 
-#include "loader/scene.h"
+#include "model/scene.h"
 #include "render/render_state.h"
 
 namespace vantoris {

@@ -2,7 +2,7 @@
 // a rendered picture equals what the window shows at that clock.
 #pragma once
 
-#include "loader/production.h"
+#include "model/production.h"
 #include "render/render_state.h"
 
 namespace vantoris {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "loader/scene.h"
+#include "model/scene.h"
 #include "math/vec3.h"
 #include "render/distortion.h"
 #include "render/scene_render.h"
-#include "shell/projection.h"
+#include "render/projection.h"
 
 namespace vantoris {
 

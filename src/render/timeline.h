@@ -2,7 +2,7 @@
 // with its progress through the window; each entry's OpenGL attributes are restored after it.
 #pragma once
 
-#include "loader/timeline_entry.h"
+#include "model/timeline_entry.h"
 #include "render/render_state.h"
 
 namespace vantoris {

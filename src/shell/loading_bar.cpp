@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "shell/projection.h"
+#include "render/projection.h"
 #include "shell/window_proc.h"
 
 namespace vantoris {

@@ -4,7 +4,7 @@
 
 #include "data/embedded.h"
 #include "render/show_frame.h"
-#include "render/show_setup.h"
+#include "shell/show_setup.h"
 #include "texgen/texture_tables.h"
 
 namespace vantoris {

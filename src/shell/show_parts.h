@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "loader/production.h"
+#include "model/production.h"
 #include "music/show_music.h"
 #include "platform/audio_device.h"
 #include "render/render_state.h"

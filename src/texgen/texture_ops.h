@@ -3,7 +3,7 @@
 // its text slots or the font list.
 #pragma once
 
-#include "texgen/texture_page.h"
+#include "model/texture_page.h"
 
 namespace vantoris {
 

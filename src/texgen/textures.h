@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "loader/production.h"
+#include "model/production.h"
 
 namespace vantoris {
 

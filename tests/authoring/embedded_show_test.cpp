@@ -10,13 +10,13 @@
 
 #include "authoring/music_clock.h"
 #include "data/embedded.h"
-#include "loader/production.h"
-#include "loader/production_check.h"
-#include "loader/scene.h"
+#include "model/production.h"
+#include "authoring/production_check.h"
+#include "model/scene.h"
 #include "platform/crt_random.h"
-#include "platform/headless_display.h"
+#include "offline/headless_display.h"
 #include "render/show_frame.h"
-#include "render/show_setup.h"
+#include "shell/show_setup.h"
 #include "texgen/texture_tables.h"
 #include "video/show_run.h"
 

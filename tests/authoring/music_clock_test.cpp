@@ -7,7 +7,7 @@
 #include "authoring/production_compiler.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "music/xm_writer.h"
+#include "compose/xm_writer.h"
 
 namespace vantoris {
 namespace {

@@ -8,7 +8,7 @@
 #include "authoring/production_compiler.h"
 #include "authoring/production_dump.h"
 #include "data/embedded.h"
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 #include "loader/production_format.h"
 #include "support/production_fixtures.h"
 

@@ -7,7 +7,7 @@
 #include "authoring/production_compiler.h"
 #include "authoring/production_dump.h"
 #include "loader/production_format.h"
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris {
 namespace {

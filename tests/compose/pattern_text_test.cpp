@@ -1,4 +1,4 @@
-#include "music/pattern_text.h"
+#include "compose/pattern_text.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
-#include "music/offline_render.h"
-#include "music/score_reader.h"
+#include "offline/offline_render.h"
+#include "compose/score_reader.h"
 #include "support/test_paths.h"
 
 namespace vantoris {

@@ -1,4 +1,4 @@
-#include "music/score_reader.h"
+#include "compose/score_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "music/xm_writer.h"
+#include "compose/xm_writer.h"
 #include "support/test_paths.h"
 
 namespace vantoris {

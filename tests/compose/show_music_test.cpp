@@ -9,7 +9,7 @@
 #include <set>
 
 #include "authoring/music_clock.h"
-#include "music/score_reader.h"
+#include "compose/score_reader.h"
 #include "support/test_paths.h"
 
 namespace vantoris {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "music/score_reader.h"
+#include "compose/score_reader.h"
 #include "support/test_paths.h"
 
 namespace vantoris {

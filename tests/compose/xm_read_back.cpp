@@ -1,4 +1,4 @@
-#include "compose/xm_read_back.h"
+#include "xm_read_back.h"
 
 namespace vantoris::test {
 namespace {

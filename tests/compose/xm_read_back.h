@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "music/pattern_text.h"
+#include "compose/pattern_text.h"
 
 namespace vantoris::test {
 

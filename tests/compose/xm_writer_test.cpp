@@ -1,8 +1,8 @@
-#include "music/xm_writer.h"
+#include "compose/xm_writer.h"
 
 #include <gtest/gtest.h>
 
-#include "compose/xm_read_back.h"
+#include "xm_read_back.h"
 
 namespace vantoris {
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

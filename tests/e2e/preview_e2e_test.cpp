@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "authoring/music_clock.h"
-#include "child_process.h"
+#include "support/child_process.h"
 #include "data/embedded.h"
-#include "music/score_reader.h"
+#include "compose/score_reader.h"
 #include "support/test_paths.h"
 #include "x_window.h"
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "support/test_paths.h"
 #include "x_window.h"
 

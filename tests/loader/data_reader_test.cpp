@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "loader/data_reader.h"
-#include "loader/data_writer.h"
+#include "authoring/data_writer.h"
 
 namespace vantoris {
 namespace {

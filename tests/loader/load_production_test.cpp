@@ -8,8 +8,8 @@
 
 #include "loader/data_reader.h"
 #include "loader/load_production.h"
-#include "loader/production_check.h"
-#include "platform/headless_display.h"
+#include "authoring/production_check.h"
+#include "offline/headless_display.h"
 #include "support/production_fixtures.h"
 #include "texgen/texture_tables.h"
 

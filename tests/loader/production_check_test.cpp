@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 #include "support/production_fixtures.h"
 
 namespace vantoris {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "loader/production_format.h"
-#include "loader/production_writer.h"
+#include "authoring/production_writer.h"
 #include "support/production_fixtures.h"
 
 namespace vantoris {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "loader/track.h"
+#include "model/track.h"
 
 namespace vantoris {
 namespace {

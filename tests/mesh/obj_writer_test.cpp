@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "mesh/obj_writer.h"
+#include "io/obj_writer.h"
 #include "mesh_fixture.h"
 #include "obj_reader.h"
 #include "support/test_paths.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "music/render_compare.h"
+#include "support/render_compare.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

@@ -8,7 +8,7 @@
 
 #include "data/embedded.h"
 #include "music/show_music.h"
-#include "music/song_fixture.h"
+#include "support/song_fixture.h"
 
 namespace vantoris::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "music/xm_builder.h"
-#include "music/render_compare.h"
+#include "support/xm_builder.h"
+#include "support/render_compare.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

@@ -8,7 +8,7 @@
 
 #include "music/effects.h"
 #include "music/periods.h"
-#include "music/song_fixture.h"
+#include "support/song_fixture.h"
 
 namespace vantoris::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "music/player.h"
-#include "music/xm_builder.h"
+#include "support/xm_builder.h"
 
 namespace vantoris::test {
 namespace {

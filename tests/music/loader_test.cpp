@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "music/offline_render.h"
-#include "music/xm_builder.h"
+#include "offline/offline_render.h"
+#include "support/xm_builder.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

@@ -14,7 +14,7 @@
 #include "data/embedded.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "music/reference_mixer.h"
+#include "support/reference_mixer.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

@@ -9,9 +9,9 @@
 
 #include "music/effects.h"
 #include "music/envelopes.h"
-#include "music/offline_render.h"
+#include "offline/offline_render.h"
 #include "music/periods.h"
-#include "music/song_fixture.h"
+#include "support/song_fixture.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "music/xm_builder.h"
+#include "support/xm_builder.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "platform/headless_display.h"
+#include "offline/headless_display.h"
 
 namespace vantoris {
 namespace {

@@ -3,7 +3,7 @@
 #include <EGL/egl.h>
 #include <GL/gl.h>
 
-#include "platform/headless_display.h"
+#include "offline/headless_display.h"
 #include "platform/offscreen_target.h"
 
 namespace vantoris {

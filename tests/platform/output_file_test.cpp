@@ -1,6 +1,6 @@
 // The one writer of output files: what each kind of target becomes, and that a failed or
 // interrupted write leaves the old file as it was and no temporary behind.
-#include "platform/output_file.h"
+#include "io/output_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

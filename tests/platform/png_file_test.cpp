@@ -1,4 +1,4 @@
-#include "platform/png_file.h"
+#include "io/png_file.h"
 
 #include <gtest/gtest.h>
 

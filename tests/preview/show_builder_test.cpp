@@ -8,7 +8,7 @@
 
 #include "preview/show_builder.h"
 #include "support/test_paths.h"
-#include "video/wav_file.h"
+#include "io/wav_file.h"
 
 namespace vantoris::preview {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/crt_random.h"
-#include "render/render_fixture.h"
+#include "support/render_fixture.h"
 #include "render/timeline.h"
 
 namespace vantoris {

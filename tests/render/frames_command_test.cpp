@@ -8,10 +8,10 @@
 #include <string>
 
 #include "platform/crt_random.h"
-#include "platform/headless_display.h"
-#include "platform/png_file.h"
+#include "offline/headless_display.h"
+#include "io/png_file.h"
 #include "render/show_frame.h"
-#include "render/show_setup.h"
+#include "shell/show_setup.h"
 #include "support/production_fixtures.h"
 #include "support/test_paths.h"
 #include "texgen/texture_tables.h"

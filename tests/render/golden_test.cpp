@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/crt_random.h"
-#include "platform/png_file.h"
+#include "io/png_file.h"
 #include "render/distortion.h"
-#include "render/showcase_fixture.h"
+#include "support/showcase_fixture.h"
 #include "render/timeline.h"
 #include "support/test_paths.h"
 

@@ -6,7 +6,7 @@
 
 #include "math/matrix4.h"
 #include "render/display_lists.h"
-#include "render/render_fixture.h"
+#include "support/render_fixture.h"
 #include "render/scene_render.h"
 #include "render/timeline.h"
 

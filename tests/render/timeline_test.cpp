@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include "render/render_fixture.h"
+#include "support/render_fixture.h"
 #include "render/show_frame.h"
 
 namespace vantoris {

@@ -2,7 +2,7 @@
 
 #include <GL/gl.h>
 
-#include "platform/headless_display.h"
+#include "offline/headless_display.h"
 #include "platform/virtual_keys.h"
 #include "shell/loading_bar.h"
 

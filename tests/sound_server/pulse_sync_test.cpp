@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/child_process.h"
+#include "support/child_process.h"
 #include "platform/audio_device.h"
 #include "support/test_paths.h"
 

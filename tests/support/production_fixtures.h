@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "loader/production_format.h"
-#include "loader/production_writer.h"
+#include "authoring/production_writer.h"
 #include "loader/production_records.h"
-#include "loader/scene.h"
+#include "model/scene.h"
 
 namespace vantoris::test {
 

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <vector>
 
-#include "../../bench/reference_generate_cells.h"
+#include "support/reference_generate_cells.h"
 #include "page_helpers.h"
 #include "platform/crt_random.h"
 #include "texgen/generate_cells.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "texgen/texture_ops.h"
-#include "texgen/texture_page.h"
+#include "model/texture_page.h"
 
 namespace vantoris::test {
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <vector>
 
-#include "loader/production.h"
+#include "model/production.h"
 #include "page_helpers.h"
-#include "platform/headless_display.h"
+#include "offline/headless_display.h"
 #include "texgen/textures.h"
 
 namespace vantoris {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tools/tool_run.h"
+#include "support/tool_run.h"
 
 namespace vantoris {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "data/embedded.h"
-#include "tools/tool_run.h"
+#include "support/tool_run.h"
 
 namespace vantoris {
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "support/production_fixtures.h"
-#include "tools/tool_run.h"
+#include "support/tool_run.h"
 
 namespace vantoris {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "data/embedded.h"
-#include "tools/tool_run.h"
+#include "support/tool_run.h"
 
 namespace vantoris {
 namespace {

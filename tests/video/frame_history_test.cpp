@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "render/display_lists.h"
-#include "render/render_fixture.h"
+#include "support/render_fixture.h"
 #include "render/show_frame.h"
 
 namespace vantoris {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/embedded.h"
-#include "music/offline_render.h"
+#include "offline/offline_render.h"
 #include "shell/show_clock.h"
 
 namespace vantoris {

@@ -16,8 +16,8 @@
 #include <sys/mount.h>
 
 #include "data/embedded.h"
-#include "music/xm_builder.h"
-#include "platform/png_file.h"
+#include "support/xm_builder.h"
+#include "io/png_file.h"
 #include "support/production_fixtures.h"
 #include "support/test_paths.h"
 #include "video/show_run.h"

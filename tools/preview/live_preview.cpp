@@ -19,9 +19,9 @@
 #include "preview/transport_keys.h"
 #include "render/display_lists.h"
 #include "render/show_frame.h"
-#include "render/show_setup.h"
+#include "shell/show_setup.h"
 #include "shell/loading_bar.h"
-#include "shell/projection.h"
+#include "render/projection.h"
 #include "shell/show_clock.h"
 #include "texgen/texture_tables.h"
 

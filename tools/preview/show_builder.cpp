@@ -4,9 +4,9 @@
 
 #include "authoring/production_compiler.h"
 #include "data/embedded.h"
-#include "loader/production_check.h"
-#include "music/score_reader.h"
-#include "platform/input_file.h"
+#include "authoring/production_check.h"
+#include "compose/score_reader.h"
+#include "io/input_file.h"
 #include "shell/show_clock.h"
 
 namespace vantoris::preview {

@@ -7,10 +7,10 @@
 #include <set>
 
 #include "authoring/source_names.h"
-#include "loader/production_check.h"
+#include "authoring/production_check.h"
 #include "loader/production_format.h"
-#include "loader/production_writer.h"
-#include "loader/scene.h"
+#include "authoring/production_writer.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

@@ -9,8 +9,8 @@
 
 #include "authoring/source_names.h"
 #include "loader/production_format.h"
-#include "loader/production_writer.h"
-#include "loader/scene.h"
+#include "authoring/production_writer.h"
+#include "model/scene.h"
 
 namespace vantoris {
 

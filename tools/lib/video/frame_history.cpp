@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "loader/scene.h"
+#include "model/scene.h"
 #include "render/scene_render.h"
 #include "render/show_frame.h"
 

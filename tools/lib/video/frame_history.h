@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "loader/timeline_entry.h"
+#include "model/timeline_entry.h"
 #include "render/render_state.h"
 #include "video/show_run.h"
 

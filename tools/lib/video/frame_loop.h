@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "loader/production.h"
-#include "platform/headless_display.h"
+#include "model/production.h"
+#include "offline/headless_display.h"
 #include "render/render_state.h"
 #include "video/frame_writer.h"
 #include "video/show_run.h"

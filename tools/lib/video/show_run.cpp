@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "music/offline_render.h"
+#include "offline/offline_render.h"
 #include "shell/show_clock.h"
 
 namespace vantoris {
