@@ -65,7 +65,7 @@ const ErrorCase kCases[] = {
     {"FieldOfAnotherKind", "timeline:\n  - {kind: clear, start: 0, end: 10, slot: 2}\n",
      "2:38: unknown key 'slot' in a timeline entry"},
     {"CaptureSlotFromTheChecker", "timeline:\n  - {kind: capture, start: 0, end: 10, slot: 25}\n",
-     "2:5: timeline entry[0] (kind 4): capture slot 25 is not below 20"},
+     "2:5: capture entry of slot 25 starting 0: capture slot 25 is not below 20"},
     {"AnimOnAnArc", "scenes:\n  - objects:\n      - {type: arc, anim: {0: []}}\n    animSets: [{id: 0}]\n",
      "3:27: objects of this type are not animated (arcs, lines and modifiers carry no tracks)"},
     {"UnknownSet", "scenes:\n  - objects:\n      - {type: cube, anim: {walk: []}}\n",
@@ -96,16 +96,18 @@ TEST(SourceErrorsAll, ReportsEveryFaultInSourceOrder) {
   EXPECT_EQ(lines, (std::vector<int>{3, 4, 6}));
 }
 
-// Warnings from the checker are named at the record's place and do not stop the blob.
+// Warnings from the checker are named at the record's place, by the source's names, and do not
+// stop the blob.
 TEST(SourceErrorsAll, CheckerWarningsPointAtTheirRecord) {
   CompiledProduction out;
-  ASSERT_TRUE(CompileProductionSource("scenes:\n  - objects:\n      - {type: cube}\n      - {type: cube, texture: 9}\n",
-                                      {}, out));
+  ASSERT_TRUE(CompileProductionSource(
+      "scenes:\n  - name: stage\n    objects:\n      - {type: cube}\n      - {name: crystal, type: cube, texture: 9}\n",
+      {}, out));
   ASSERT_EQ(out.diagnostics.size(), 1u);
   EXPECT_EQ(out.diagnostics[0].severity, SourceDiagnostic::kWarning);
-  EXPECT_EQ(out.diagnostics[0].line, 4);
+  EXPECT_EQ(out.diagnostics[0].line, 5);
   EXPECT_EQ(out.diagnostics[0].message,
-            "scene[0] (id 0), object[1] (id 1): names texture 9, which does not exist; its faces stay untextured");
+            "scene 'stage', object 'crystal': names texture 9, which does not exist; its faces stay untextured");
   EXPECT_FALSE(out.blob.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "authoring/compile_sections.h"
 #include "authoring/production_check.h"
 #include "authoring/production_writer.h"
+#include "model/scene.h"
 
 namespace vantoris {
 
@@ -31,45 +32,121 @@ bool CompileSections(CompileContext& c, const Node& root, ProductionRecords& p) 
   return !c.r.HasErrors();
 }
 
-// Offsets of the written blob's records mapped to the source positions that made them.
-std::map<size_t, YAML::Mark> OffsetMarks(const ProductionRecords& decoded, const SourceMarks& m) {
-  std::map<size_t, YAML::Mark> out;
-  auto put = [&](size_t offset, const std::vector<YAML::Mark>& marks, size_t i) {
-    if (i < marks.size()) out[offset] = marks[i];
+// A record's place in the source: where it is written and what the source calls it.
+struct SourcePlace {
+  YAML::Mark mark;
+  std::string label;  // "scene 'stage', object 'crystal'"
+};
+
+std::string Scalar(const Node& n) { return n && n.IsScalar() ? n.Scalar() : std::string(); }
+
+// "page 'title'", or "unnamed page" for an entry without a name.
+std::string Called(const Node& item, const char* noun) {
+  const std::string name = item.IsMap() ? Scalar(item["name"]) : std::string();
+  return name.empty() ? std::string("unnamed ") + noun : std::string(noun) + " '" + name + "'";
+}
+
+std::string Ordinal(const char* noun, size_t i) { return std::string(noun) + " #" + std::to_string(i + 1); }
+
+Node At(const Node& list, size_t i) { return list && list.IsSequence() && i < list.size() ? list[i] : Node(); }
+
+// A texture operation by its kind, and a text by its words.
+std::string OpLabel(const Node& op) {
+  if (!op.IsMap() || op.size() != 1) return "operation";
+  const std::string kind = op.begin()->first.Scalar();
+  const Node f = op.begin()->second;
+  const std::string text = f.IsMap() ? Scalar(f["text"]) : std::string();
+  return kind + " operation" + (text.empty() ? "" : " '" + text + "'");
+}
+
+// A timeline entry by what it draws and when it starts, as written.
+std::string EntryLabel(const Node& e) {
+  if (!e.IsMap()) return "timeline entry";
+  const std::string kind = Scalar(e["kind"]);
+  std::string label = kind.empty() ? "timeline entry" : kind + " entry";
+  if (!Scalar(e["scene"]).empty()) label += " of scene '" + Scalar(e["scene"]) + "'";
+  if (!Scalar(e["texture"]).empty()) label += " with texture '" + Scalar(e["texture"]) + "'";
+  if (!Scalar(e["effect"]).empty()) label += " (" + Scalar(e["effect"]) + ")";
+  if (!Scalar(e["slot"]).empty()) label += " of slot " + Scalar(e["slot"]);
+  if (!Scalar(e["start"]).empty()) label += " starting " + Scalar(e["start"]);
+  return label;
+}
+
+void SceneLabels(const ProductionRecords& decoded, const SourceMarks& m, const Node& source, size_t s,
+                 std::map<size_t, SourcePlace>& out) {
+  const SceneRecord& scene = decoded.scenes[s];
+  const SceneMarks& sm = m.sceneParts[s];
+  auto put = [&](size_t offset, const std::vector<YAML::Mark>& marks, size_t i, std::string label) {
+    if (i < marks.size()) out[offset] = {marks[i], std::move(label)};
   };
+  const std::string sceneLabel = Called(source, "scene");
+  out[scene.offset] = {m.scenes[s], sceneLabel};
+  const Node objects = source.IsMap() ? source["objects"] : Node();
+  const Node cameras = source.IsMap() ? source["cameras"] : Node();
+  const Node sets = source.IsMap() ? source["animSets"] : Node();
+  for (size_t i = 0; i < scene.lights.size(); ++i) put(scene.lights[i].offset, sm.lights, i, sceneLabel + ", " + Ordinal("light", i));
+  for (size_t i = 0; i < scene.objects.size(); ++i)
+    put(scene.objects[i].offset, sm.objects, i, sceneLabel + ", " + Called(At(objects, i), "object"));
+  for (size_t c = 0; c < scene.cameraPaths.size(); ++c) {
+    const std::string cameraLabel = sceneLabel + ", " + Called(At(cameras, c), "camera");
+    put(scene.cameraPaths[c].offset, sm.cameras, c, cameraLabel);
+    for (size_t k = 0; k < scene.cameraPaths[c].keys.size() && c < sm.cameraKeys.size(); ++k)
+      put(scene.cameraPaths[c].keys[k].offset, sm.cameraKeys[c], k, cameraLabel + ", " + Ordinal("key", k));
+  }
+  for (size_t a = 0; a < scene.animSets.size(); ++a) {
+    const std::string setLabel = sceneLabel + ", " + Called(At(sets, a), "animation set");
+    put(scene.animSets[a].offset, sm.sets, a, setLabel);
+    // Tracks run over the animated objects in order.
+    std::vector<size_t> animated;
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+      if (!IsUnanimatedType(scene.objects[i].type())) animated.push_back(i);
+    for (size_t t = 0; t < scene.animSets[a].tracks.size() && a < sm.tracks.size(); ++t) {
+      const std::string trackLabel =
+          setLabel + ", track of " + (t < animated.size() ? Called(At(objects, animated[t]), "object") : "an object");
+      put(scene.animSets[a].tracks[t].offset, sm.tracks[a], t, trackLabel);
+      for (size_t k = 0; k < scene.animSets[a].tracks[t].keys.size() && t < sm.trackKeys[a].size(); ++k)
+        put(scene.animSets[a].tracks[t].keys[k].offset, sm.trackKeys[a][t], k, trackLabel + ", " + Ordinal("key", k));
+    }
+  }
+}
+
+// Offsets of the written blob's records mapped to the source places that made them.
+std::map<size_t, SourcePlace> OffsetPlaces(const ProductionRecords& decoded, const SourceMarks& m, const Node& root) {
+  std::map<size_t, SourcePlace> out;
+  auto put = [&](size_t offset, const std::vector<YAML::Mark>& marks, size_t i, std::string label) {
+    if (i < marks.size()) out[offset] = {marks[i], std::move(label)};
+  };
+  const Node pages = root["pages"], textures = root["textures"], scenes = root["scenes"], timeline = root["timeline"];
   for (size_t i = 0; i < decoded.pages.size(); ++i) {
-    put(decoded.pages[i].offset, m.pages, i);
-    for (size_t k = 0; k < decoded.pages[i].ops.size() && i < m.ops.size(); ++k) put(decoded.pages[i].ops[k].offset, m.ops[i], k);
+    const std::string pageLabel = Called(At(pages, i), "page");
+    put(decoded.pages[i].offset, m.pages, i, pageLabel);
+    const Node page = At(pages, i);
+    const Node ops = page.IsMap() ? page["ops"] : Node();
+    for (size_t k = 0; k < decoded.pages[i].ops.size() && i < m.ops.size(); ++k)
+      put(decoded.pages[i].ops[k].offset, m.ops[i], k, pageLabel + ", " + OpLabel(At(ops, k)));
   }
-  for (size_t i = 0; i < decoded.textures.size(); ++i) put(decoded.textures[i].offset, m.textures, i);
-  for (size_t s = 0; s < decoded.scenes.size() && s < m.sceneParts.size(); ++s) {
-    const SceneRecord& scene = decoded.scenes[s];
-    const SceneMarks& sm = m.sceneParts[s];
-    out[scene.offset] = m.scenes[s];
-    for (size_t i = 0; i < scene.lights.size(); ++i) put(scene.lights[i].offset, sm.lights, i);
-    for (size_t i = 0; i < scene.objects.size(); ++i) put(scene.objects[i].offset, sm.objects, i);
-    for (size_t c = 0; c < scene.cameraPaths.size(); ++c) {
-      put(scene.cameraPaths[c].offset, sm.cameras, c);
-      for (size_t k = 0; k < scene.cameraPaths[c].keys.size() && c < sm.cameraKeys.size(); ++k)
-        put(scene.cameraPaths[c].keys[k].offset, sm.cameraKeys[c], k);
-    }
-    for (size_t a = 0; a < scene.animSets.size(); ++a) {
-      put(scene.animSets[a].offset, sm.sets, a);
-      for (size_t t = 0; t < scene.animSets[a].tracks.size() && a < sm.tracks.size(); ++t) {
-        put(scene.animSets[a].tracks[t].offset, sm.tracks[a], t);
-        for (size_t k = 0; k < scene.animSets[a].tracks[t].keys.size() && t < sm.trackKeys[a].size(); ++k)
-          put(scene.animSets[a].tracks[t].keys[k].offset, sm.trackKeys[a][t], k);
-      }
-    }
-  }
-  for (size_t i = 0; i < decoded.timeline.size(); ++i) put(decoded.timeline[i].offset, m.timeline, i);
+  for (size_t i = 0; i < decoded.textures.size(); ++i)
+    put(decoded.textures[i].offset, m.textures, i, Called(At(textures, i), "texture"));
+  for (size_t s = 0; s < decoded.scenes.size() && s < m.sceneParts.size(); ++s)
+    SceneLabels(decoded, m, At(scenes, s), s, out);
+  for (size_t i = 0; i < decoded.timeline.size(); ++i)
+    put(decoded.timeline[i].offset, m.timeline, i, EntryLabel(At(timeline, i)));
   return out;
 }
 
-YAML::Mark MarkAt(const std::map<size_t, YAML::Mark>& marks, size_t offset) {
-  auto it = marks.upper_bound(offset);
-  if (it == marks.begin()) return YAML::Mark();
-  return std::prev(it)->second;
+// The place of the record holding `offset`: the last one starting at or before it.
+const SourcePlace* PlaceAt(const std::map<size_t, SourcePlace>& places, size_t offset) {
+  auto it = places.upper_bound(offset);
+  if (it == places.begin()) return nullptr;
+  return &std::prev(it)->second;
+}
+
+// The checker's message with the record named as the source names it, when the record is known.
+std::string InSourceTerms(const ProductionDiagnostic& d, const SourcePlace* place, size_t offset,
+                          const std::map<size_t, SourcePlace>& places) {
+  if (!place || d.where.empty() || places.count(offset) == 0 || d.message.size() < d.where.size() + 2)
+    return d.message;
+  return place->label + ": " + d.message.substr(d.where.size() + 2);
 }
 
 }  // namespace
@@ -103,11 +180,13 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
       ProductionRecords decoded;
       std::vector<ProductionDiagnostic> checks;
       const bool checked = CheckProduction(blob.data(), blob.size(), checks, &decoded);
-      const std::map<size_t, YAML::Mark> marks = OffsetMarks(decoded, context.marks);
+      const std::map<size_t, SourcePlace> places = OffsetPlaces(decoded, context.marks, root);
       for (const ProductionDiagnostic& d : checks) {
-        const YAML::Mark mark = MarkAt(marks, d.offset);
-        if (d.severity == ProductionDiagnostic::kError) reader.Error(mark, d.message);
-        else reader.Warning(mark, d.message);
+        const SourcePlace* place = PlaceAt(places, d.offset);
+        const YAML::Mark mark = place ? place->mark : YAML::Mark();
+        const std::string message = InSourceTerms(d, place, d.offset, places);
+        if (d.severity == ProductionDiagnostic::kError) reader.Error(mark, message);
+        else reader.Warning(mark, message);
       }
       if (checked) out.blob = std::move(blob);
       ok = checked;
