@@ -245,15 +245,18 @@ ObjectRecord CompileObject(CompileContext& c, const Node& o, int id, const Scene
     return rec;
   }
   int type = 0;
+  bool typeKnown = false;
   if (!o["type"]) {
     c.r.Error(o, "an object has a type (cube, sphere, ... or a number)");
   } else if (auto v = c.Coded(o["type"], kObjectTypeNames, 255, "object type")) {
     type = *v;
+    typeKnown = true;
   }
-  // Allowed keys: the common ones and those of the type.
+  // Allowed keys: the common ones and those of the type. Without a type the missing or unknown
+  // type is the fault to report, so no key of any type is held against the object.
   std::vector<const char*> allowed(std::begin(kObjectCommonKeys), std::end(kObjectCommonKeys) - 1);
   for (const TypeKeys& tk : kTypeKeys)
-    if (tk.type == type) allowed.insert(allowed.end(), tk.keys.begin(), tk.keys.end());
+    if (tk.type == type || !typeKnown) allowed.insert(allowed.end(), tk.keys.begin(), tk.keys.end());
   allowed.push_back(nullptr);
   c.r.ExpectMap(o, "an object", allowed.data());
 
@@ -326,7 +329,7 @@ ObjectRecord CompileObject(CompileContext& c, const Node& o, int id, const Scene
   Params(c, o, type, rec, flags, names);
   rec.typeFlags = flags;
   if (IsMeshType(type)) Placement(c, o, rec);
-  else if (o["matrix"] || o["position"] || o["rotate"] || o["scale"])
+  else if (typeKnown && (o["matrix"] || o["position"] || o["rotate"] || o["scale"]))
     c.r.Error(o, "only mesh objects have a placement (matrix, position, rotate, scale)");
   return rec;
 }

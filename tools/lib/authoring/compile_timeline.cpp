@@ -122,14 +122,17 @@ TimelineRecord Entry(CompileContext& c, const Node& e, const ProductionRecords& 
     return rec;
   }
   int kind = 0;
+  bool kindKnown = false;
   if (!e["kind"]) c.r.Error(e, "a timeline entry has a kind (rect, scene, clear, capture, echo, distort)");
-  else if (auto v = c.Coded(e["kind"], kTimelineKindNames, 255, "timeline kind")) kind = *v;
+  else if (auto v = c.Coded(e["kind"], kTimelineKindNames, 255, "timeline kind")) kind = *v, kindKnown = true;
   rec.kind = static_cast<uint8_t>(kind);
+  // Without a kind the missing or unknown kind is the fault; the keys of every kind are let pass.
   std::vector<const char*> allowed = {"kind", "start", "end", "duration", "layer"};
-  if (KindHasRects(kind)) allowed.insert(allowed.end(), {"rect", "toRect"});
-  if (KindHasColors(kind)) allowed.insert(allowed.end(), {"color", "toColor", "blend"});
-  if (kind >= 1 && kind <= 6)
-    for (const char* const* k = kKindKeys[kind]; *k; ++k) allowed.push_back(*k);
+  if (KindHasRects(kind) || !kindKnown) allowed.insert(allowed.end(), {"rect", "toRect"});
+  if (KindHasColors(kind) || !kindKnown) allowed.insert(allowed.end(), {"color", "toColor", "blend"});
+  for (int k = 1; k <= 6; ++k)
+    if (k == kind || !kindKnown)
+      for (const char* const* key = kKindKeys[k]; *key; ++key) allowed.push_back(*key);
   allowed.push_back(nullptr);
   c.r.ExpectMap(e, "a timeline entry", allowed.data());
 

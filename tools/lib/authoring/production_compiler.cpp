@@ -6,6 +6,7 @@
 #include "authoring/compile_sections.h"
 #include "authoring/production_check.h"
 #include "authoring/production_writer.h"
+#include "authoring/yaml_faults.h"
 #include "model/scene.h"
 
 namespace vantoris {
@@ -158,7 +159,16 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   try {
     root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
-    reader.Error(e.mark, e.msg);
+    // The reader names where it gave up; a fault the scan finds at or before that place is the cause.
+    const std::optional<YamlFault> fault = FindYamlFault(text);
+    if (fault && (e.mark.line < 0 || fault->line <= e.mark.line + 1)) {
+      YAML::Mark mark;
+      mark.line = fault->line - 1;
+      mark.column = fault->column - 1;
+      reader.Error(mark, fault->message);
+    } else {
+      reader.Error(e.mark, e.msg);
+    }
     out.diagnostics = std::move(reader.diagnostics);
     return false;
   }
