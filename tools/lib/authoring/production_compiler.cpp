@@ -21,8 +21,9 @@ using YAML::Node;
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kTimeStepMs = 10;
 
-const char* const kTopKeys[] = {"realSize", "pages", "textures", "scenes", "timeline", "emptyPageCount",
+const char* const kTopKeys[] = {"realSize", "show", "pages", "textures", "scenes", "timeline", "emptyPageCount",
                                 "emptyTextureCount", "emptyTimelineCount", nullptr};
+const char* const kShowKeys[] = {"title", "loop", "end", nullptr};
 const char* const kPageKeys[] = {"name", "id", "ops", "emptyOpCount", nullptr};
 const char* const kTextureKeys[] = {"name", "id", "page", "layer", "reserved", nullptr};
 const char* const kSceneKeys[] = {"name", "id", "fog", "lights", "objects", "cameras", "animSets",
@@ -116,6 +117,7 @@ class Compiler {
     EmptyCount<int8_t>(root, "emptyPageCount", p.pagesEmptyCount);
     EmptyCount<int8_t>(root, "emptyTextureCount", p.texturesEmptyCount);
     EmptyCount<int16_t>(root, "emptyTimelineCount", p.timelineEmptyCount);
+    Show(root["show"], p);
     Pages(root["pages"], p);
     Textures(root["textures"], p);
     Scenes(root["scenes"], p);
@@ -249,13 +251,58 @@ class Compiler {
     return ids;
   }
 
+  // ----- the show's length and title -----
+
+  // `show: {title, loop, end}`: without it the blob has no show record and plays the default length.
+  // The end defaults to the end of the music's first pass, the loop to the end.
+  void Show(const Node& show, ProductionRecords& p) {
+    if (!show || !r_.ExpectMap(show, "show", kShowKeys)) return;
+    p.hasShowRecord = true;
+    if (show["title"]) {
+      if (auto title = r_.String(show["title"], "title")) {
+        if (title->size() > 255) r_.Error(show["title"], "the title is longer than 255 bytes");
+        else p.title = *title;
+      }
+    }
+    std::optional<int> end, loop;
+    if (show["end"]) end = ShowTime(show["end"], "the show's end");
+    if (show["loop"]) loop = ShowTime(show["loop"], "the loop length");
+    if (!show["end"]) {
+      if (options_.music && options_.music->passEndMs() > 0) end = options_.music->passEndMs();
+      else r_.Error(show, "the show's end is needed (end:), as the music's first pass has no known end");
+    }
+    if (!end) return;
+    if (!show["loop"]) loop = end;
+    if (!loop) return;
+    p.endMs = static_cast<uint32_t>(*end);
+    p.loopMs = static_cast<uint32_t>(*loop);
+    loopMs_ = *loop;
+    endMs_ = *end;
+  }
+
+  std::optional<int> ShowTime(const Node& n, const char* what) {
+    const TimeValue t = Time(n, what);
+    if (!t.ok) return std::nullopt;
+    if (t.ms < 1) {
+      r_.Error(n, std::string(what) + " must be after 0 ms");
+      return std::nullopt;
+    }
+    return t.ms;
+  }
+
   // ----- time -----
 
-  // Milliseconds: an integer, or a musical position "order:row[+ticks]".
+  // Milliseconds: an integer, a musical position "order:row[+ticks]", or the words `loop` and `end`
+  // (the show's loop length and end).
   TimeValue Time(const Node& n, const char* what) {
     TimeValue t;
     if (!n.IsScalar()) {
       r_.Error(n, std::string(what) + " must be milliseconds or a musical position order:row[+ticks]");
+      return t;
+    }
+    if (n.Scalar() == "loop" || n.Scalar() == "end") {
+      t.ok = true;
+      t.ms = n.Scalar() == "loop" ? loopMs_ : endMs_;
       return t;
     }
     MusicPosition position;
@@ -1246,6 +1293,7 @@ class Compiler {
   const CompileOptions& options_;
   SourceReader& r_;
   int realSize_ = 2;
+  int loopMs_ = kTimelineLengthMs, endMs_ = kShowEndMs;
   NameIndex pages_, textures_, scenes_;
   std::vector<SceneNames> sceneNames_;
   SourceMarks marks_;
