@@ -81,4 +81,12 @@ FrameWindow FramesBetween(int64_t fromMs, int64_t toMs, int fps, int64_t runFram
   return window;
 }
 
+FrameWindow FramesInClockWindow(const ShowRun& run, int fromMs, int toMs) {
+  FrameWindow window;
+  window.first = std::lower_bound(run.clockMs.begin(), run.clockMs.end(), fromMs) - run.clockMs.begin();
+  window.end = std::max(window.first, static_cast<int64_t>(std::lower_bound(run.clockMs.begin(), run.clockMs.end(), toMs) -
+                                                            run.clockMs.begin()));
+  return window;
+}
+
 }  // namespace vantoris

@@ -63,5 +63,8 @@ struct FrameWindow {
   int64_t count() const { return end - first; }
 };
 FrameWindow FramesBetween(int64_t fromMs, int64_t toMs, int fps, int64_t runFrames);
+// The frames of a run whose clock lies in [fromMs, toMs) (the clock never runs back, so they follow
+// one another).
+FrameWindow FramesInClockWindow(const ShowRun& run, int fromMs, int toMs);
 
 }  // namespace vantoris
