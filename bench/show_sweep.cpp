@@ -36,7 +36,6 @@ namespace {
 
 using namespace vantoris;
 
-constexpr int kShowEndMs = 89290;
 
 double CpuMs() {
   timespec t{};

@@ -1,4 +1,5 @@
-// vantoris-tool check FILE: validates a production blob, or an XM module, and names every fault.
+// vantoris-tool check FILE: validates a production (blob or source), or music (XM module or score),
+// and names every fault.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,13 +10,13 @@
 #include "platform/audio_device.h"
 #include "io/input_file.h"
 #include "repeat_limiter.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
 
 constexpr const char* kName = "check";
-constexpr char kXmMagic[] = "Extended Module: ";
 
 // Loads the module through the player's own loader, which refuses what it cannot play.
 int CheckModule(const std::string& input, const std::vector<uint8_t>& bytes) {
@@ -36,20 +37,43 @@ int CheckModule(const std::string& input, const std::vector<uint8_t>& bytes) {
   return 0;
 }
 
+// A source is compiled as `compile` compiles it (against --module, or the show's own music) and the
+// blob it gives is checked; a score is composed and the module checked.
 int RunCheck(int argc, char** argv) {
-  if (argc != 2) return UsageError(kName, "one file to check is required");
-  if (argv[1][0] == '-') return UsageError(kName, std::string("unknown option '") + argv[1] + "'");
-  const std::string input = argv[1];
+  std::string input, modulePath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--module" || arg == "--score") && i + 1 < argc) modulePath = argv[++i];
+    else if (arg.size() > 1 && arg[0] == '-') return UsageError(kName, "unknown or incomplete option '" + arg + "'");
+    else if (input.empty()) input = arg;
+    else return UsageError(kName, "one file to check is required");
+  }
+  if (input.empty()) return UsageError(kName, "one file to check is required");
   std::vector<uint8_t> bytes;
   std::string why;
   // Read within the larger limit, a module's; a production is held to its own once it is known
   // not to be a module.
   if (!ReadInputFile(input, kModuleInput, &bytes, &why)) return Fail(kName, why);
-  const size_t magic = sizeof kXmMagic - 1;
-  if (bytes.size() >= magic && std::memcmp(bytes.data(), kXmMagic, magic) == 0) return CheckModule(input, bytes);
+  const FileKind kind = KindOfFile(input, bytes);
+  if (kind == FileKind::kModule) return CheckModule(input, bytes);
+  if (kind == FileKind::kScore) {
+    MusicInput music;
+    if (!LoadMusicInput(kName, input, &music)) return kExitFailure;
+    return CheckModule(input, music.module);
+  }
   if (bytes.size() > kProductionInput.maxBytes)
     return Fail(kName, input + ": is not an XM module, and " + kProductionInput.name + " may be at most " +
                            std::to_string(kProductionInput.maxBytes >> 20) + " MiB");
+  if (kind == FileKind::kSource) {
+    MusicInput music;
+    if (!LoadMusicInput(kName, modulePath, &music)) return kExitFailure;
+    const MusicClock* clock = music.module.empty() ? nullptr : ClockOf(kName, music);
+    if (!clock && music.given) return kExitFailure;
+    CompiledProduction compiled;
+    int warnings = 0;
+    if (!CompileSourceText(kName, input, bytes, clock, music.given, &compiled, &warnings, stdout)) return kExitFailure;
+    bytes = std::move(compiled.blob);
+  }
   std::vector<ProductionDiagnostic> diagnostics;
   ProductionRecords records;
   const bool ok = CheckProduction(bytes.data(), bytes.size(), diagnostics, &records);
@@ -62,15 +86,18 @@ int RunCheck(int argc, char** argv) {
   if (!ok) return kExitFailure;
   size_t objects = 0;
   for (const SceneRecord& s : records.scenes) objects += s.objects.size();
-  std::printf("%s: production blob of %zu bytes: %zu pages, %zu textures, %zu scenes, %zu objects, %zu timeline "
-              "entries%s\n",
-              input.c_str(), bytes.size(), records.pages.size(), records.textures.size(), records.scenes.size(), objects,
-              records.timeline.size(), diagnostics.empty() ? "" : " (with warnings)");
+  std::printf("%s: %s of %zu bytes: %zu pages, %zu textures, %zu scenes, %zu objects, %zu timeline entries, "
+              "loop %u ms, end %u ms%s\n",
+              input.c_str(), kind == FileKind::kSource ? "compiles to a production blob" : "production blob", bytes.size(),
+              records.pages.size(), records.textures.size(), records.scenes.size(), objects, records.timeline.size(),
+              records.loopMs, records.endMs, diagnostics.empty() ? "" : " (with warnings)");
   return 0;
 }
 
 const CommandRegistration registration({kName, "validate a production blob or an XM module and name every fault",
-                                        RunCheck, "vantoris-tool check SHOW.bin|MUSIC.xm"});
+                                        RunCheck, "vantoris-tool check SHOW.bin|SHOW.yaml|MUSIC.xm|MUSIC.score [--module MUSIC.xm|MUSIC.score]\n"
+                                        "  a source is compiled (its positions timed by --module, or the show's own music)\n"
+                                        "  and a score composed before they are checked"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -7,7 +7,7 @@
 #include "data/embedded.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
-#include "repeat_limiter.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -38,28 +38,19 @@ int RunCompile(int argc, char** argv) {
   std::string why;
   if (!ReadInputFile(source, kSourceInput, &text, &why)) return Fail(kName, why);
   MusicClock music;
-  CompileOptions options;
+  const MusicClock* clock = nullptr;
   if (!module.empty()) {
     std::vector<uint8_t> bytes;
     if (!ReadInputFile(module, kModuleInput, &bytes, &why)) return Fail(kName, why);
     if (!music.Build(bytes.data(), bytes.size(), &why)) return Fail(kName, module + ": " + why);
-    options.music = &music;
+    clock = &music;
   } else if (musicModule.size > 0 && music.Build(musicModule.data, musicModule.size, &why)) {
     // Without --module, musical positions are timed by the show's own music built into the tool.
-    options.music = &music;
+    clock = &music;
   }
   CompiledProduction result;
-  bool ok = CompileProductionSource(std::string(text.begin(), text.end()), options, result);
-  if (module.empty() && options.music && result.usesMusicalPositions)
-    std::fprintf(stderr, "vantoris-tool compile: no --module given: musical positions are timed by the show's own music\n");
   int warnings = 0;
-  RepeatLimiter limiter;
-  for (const SourceDiagnostic& d : result.diagnostics) {
-    const std::string line = d.ToString(source);
-    if (limiter.Admit(line)) std::fprintf(stderr, "%s\n", line.c_str());
-    warnings += d.severity == SourceDiagnostic::kWarning;
-  }
-  limiter.PrintSummary(kName, stderr);
+  const bool ok = CompileSourceText(kName, source, text, clock, !module.empty(), &result, &warnings);
   if (ok && strict && warnings > 0)
     return Fail(kName, std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") + " and --strict; nothing written");
   if (!ok) return kExitFailure;

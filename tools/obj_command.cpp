@@ -17,6 +17,7 @@
 #include "io/obj_writer.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -26,6 +27,7 @@ constexpr const char* kName = "obj";
 
 struct ObjOptions {
   std::string input;  // empty: the embedded production
+  std::string module;  // the music that times a source's positions; empty: the embedded module
   std::string output;
   std::optional<int> sceneId, objectId;
   bool world = false;
@@ -57,6 +59,8 @@ int ParseArguments(int argc, char** argv, ObjOptions& options) {
       }
       ++i;
       (scene ? options.sceneId : options.objectId) = id;
+    } else if ((arg == "--module" || arg == "--score") && hasValue) {
+      options.module = argv[++i];
     } else if (arg == "--world") {
       options.world = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -75,16 +79,18 @@ int RunObj(int argc, char** argv) {
   ObjOptions options;
   if (const int status = ParseArguments(argc, argv, options); status != 0) return status;
 
-  std::vector<uint8_t> bytes;
-  const uint8_t* data = productionData.data;
-  size_t size = productionData.size;
   const std::string source = options.input.empty() ? "the embedded production" : options.input;
+  ProductionSource input;
   if (!options.input.empty()) {
-    std::string error;
-    if (!ReadInputFile(options.input, kProductionInput, &bytes, &error)) return Fail(kName, error);
-    data = bytes.data();
-    size = bytes.size();
+    MusicInput music;
+    if (!LoadMusicInput(kName, options.module, &music)) return kExitFailure;
+    if (!LoadProductionInput(kName, options.input, music, &input)) return kExitFailure;
+  } else {
+    input.blob = productionData.data;
+    input.size = productionData.size;
   }
+  const uint8_t* data = input.blob;
+  const size_t size = input.size;
 
   // Meshes need the painted pages (the deformer reads them) but no OpenGL context.
   LoadOptions load;
@@ -124,7 +130,8 @@ int RunObj(int argc, char** argv) {
 
 const CommandRegistration registration(
     {kName, "write the finished meshes of a production as Wavefront OBJ", RunObj,
-     "vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj|-"});
+     "vantoris-tool obj [SHOW.yaml|SHOW.bin] [--module MUSIC.xm|MUSIC.score] [--scene ID] [--object ID] [--world]\n"
+     "                  --out FILE.obj|-"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "model/production.h"
+
 namespace vantoris {
 
 // Limits of the data model (the checker refuses records beyond them).
@@ -29,6 +31,8 @@ constexpr int kMaxLights = 8;          // an eighth light fills slot 7, which ne
 constexpr int kCaptureSlotLimit = 20;  // capture slots of timeline kinds 4..6
 // The show keeps one animation flag per scene id below this; larger ids are refused.
 constexpr int kSceneIdLimit = 50;
+// The tag of the show record after the timeline.
+constexpr uint8_t kShowRecordTag = 1;
 
 // Object type codes with their own record layout.
 enum ObjectTypeCode : int {
@@ -233,6 +237,13 @@ struct ProductionRecords {
   std::vector<SceneRecord> scenes;  // at most 255
   std::vector<TimelineRecord> timeline;
   int16_t timelineEmptyCount = 0;
+  // The show record, which may follow the timeline: the timeline's loop length, the show's end (clock
+  // ms, 1 to 2^31 - 1) and the title (at most 255 bytes; empty: the show's own). A blob without it
+  // plays with the defaults.
+  bool hasShowRecord = false;
+  uint32_t loopMs = kTimelineLengthMs;
+  uint32_t endMs = kShowEndMs;
+  std::string title;
 };
 
 // Keeps a float to the precision the blob stores: its top realSize bytes.

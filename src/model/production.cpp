@@ -70,6 +70,8 @@ void ReleaseProduction(Production& production) {
   production.scenes = nullptr;
   production.timelineHead = production.timelineTail = nullptr;
   production.deformMap = nullptr;
+  production.length = ShowLength{};
+  production.title.clear();
 }
 
 Production::~Production() { ReleaseProduction(*this); }

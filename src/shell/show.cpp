@@ -1,6 +1,7 @@
 #include "shell/show.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <thread>
@@ -38,6 +39,7 @@ bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) 
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
     return false;
+  if (!show.parts.production.title.empty()) SDL_SetWindowTitle(show.display->window(), show.parts.production.title.c_str());
   StartMusicStep(show.parts, kSoundSampleRate);
   return true;
 }
@@ -49,7 +51,7 @@ void ShowFrameSteps::Swap() { show_.display->SwapBuffers(); }
 void RunShow(Show& show) {
   ShowPartsClock clock(show.parts);
   ShowFrameSteps steps(show);
-  RunMainLoop(show.state, show.events, clock, steps);
+  RunMainLoop(show.state, show.events, clock, steps, show.parts.production.length);
 }
 
 void ShutDown(Show& show) {

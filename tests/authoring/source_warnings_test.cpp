@@ -39,6 +39,10 @@ const WarningCase kCases[] = {
     {"StartAtTheLoopLength", "timeline:\n  - {kind: clear, start: 60210, duration: 100}\n",
      "2:5: clear entry starting 60210: it starts at 60210 ms, at or after the timeline's loop length of 60210 ms; "
      "it is never drawn"},
+    {"StartAfterTheShowsOwnLoopLength",
+     "show: {loop: 1000, end: 2000}\ntimeline:\n  - {kind: clear, start: 1500, duration: 100}\n",
+     "3:5: clear entry starting 1500: it starts at 1500 ms, at or after the timeline's loop length of 1000 ms; "
+     "it is never drawn"},
     {"StartJustBeforeTheLoopLength", "timeline:\n  - {kind: clear, start: 60200, duration: 100}\n", ""},
     {"DistortionWithoutCapture", "timeline:\n  - {kind: distort, slot: 2, effect: twirl, start: 0, duration: 100}\n",
      "2:5: distort entry (twirl) of slot 2 starting 0: no capture of slot 2 is drawn before it when it starts (0 ms); "

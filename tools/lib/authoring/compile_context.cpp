@@ -112,6 +112,11 @@ TimeValue CompileContext::Time(const Node& n, const char* what) {
     r.Error(n, std::string(what) + " must be milliseconds or a musical position order:row[+ticks]");
     return t;
   }
+  if (n.Scalar() == "loop" || n.Scalar() == "end") {
+    t.ok = true;
+    t.ms = n.Scalar() == "loop" ? loopMs : endMs;
+    return t;
+  }
   MusicPosition position;
   if (ParseMusicPosition(n.Scalar(), position)) {
     usesMusic = true;

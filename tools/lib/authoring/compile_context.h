@@ -16,6 +16,7 @@
 #include "authoring/production_compiler.h"
 #include "authoring/source_names.h"
 #include "authoring/source_reader.h"
+#include "model/production.h"
 
 namespace vantoris {
 
@@ -82,6 +83,8 @@ class CompileContext {
   std::vector<SceneNames> sceneNames;  // [scene]
   SourceMarks marks;
   bool usesMusic = false;
+  // The show's loop length and end, which times may name as `loop` and `end`.
+  int loopMs = kTimelineLengthMs, endMs = kShowEndMs;
 
   // The walk every list section begins with: the list checked, ids and names given, each entry's
   // place recorded in `entryMarks`, `records` sized to the list, then visit(entry, id, record, i)
@@ -133,7 +136,8 @@ class CompileContext {
   std::optional<int> Ref(const Node& n, const NameIndex& index, int64_t low, int64_t high, const char* what);
   // Ids for a list of named things: explicit ids first, then the smallest unused ones from `low`.
   std::vector<int> AssignIds(const Node& list, int low, int high, const char* what, NameIndex& index);
-  // Milliseconds: an integer, or a musical position "order:row[+ticks]".
+  // Milliseconds: an integer, a musical position "order:row[+ticks]", or the words `loop` and `end`
+  // (the show's loop length and end).
   TimeValue Time(const Node& n, const char* what);
 };
 

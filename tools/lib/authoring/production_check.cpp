@@ -10,7 +10,6 @@
 #include "loader/production_format.h"
 #include "model/scene.h"
 #include "platform/text_rasterizer.h"
-#include "render/show_frame.h"
 #include "model/texture.h"
 #include "model/texture_page.h"
 #include "texgen/texture_tables.h"
@@ -19,8 +18,9 @@ namespace vantoris {
 
 namespace {
 
-// The timeline's loop length: the clock runs through the timeline modulo it.
-int TimelineLoopLengthMs(const ProductionRecords&) { return kTimelineLengthMs; }
+// The timeline's loop length: the clock runs through the timeline modulo it (the records hold the
+// default when the blob has no show record).
+int TimelineLoopLengthMs(const ProductionRecords& p) { return static_cast<int>(p.loopMs); }
 
 std::string Named(const char* label, size_t index, int id) { return FormatMessage("%s[%zu] (id %d)", label, index, id); }
 

@@ -13,8 +13,46 @@ namespace vantoris {
 
 namespace {
 
-const char* const kTopKeys[] = {"realSize", "pages", "textures", "scenes", "timeline", "emptyPageCount",
+const char* const kTopKeys[] = {"realSize", "show", "pages", "textures", "scenes", "timeline", "emptyPageCount",
                                 "emptyTextureCount", "emptyTimelineCount", nullptr};
+const char* const kShowKeys[] = {"title", "loop", "end", nullptr};
+
+std::optional<int> ShowTime(CompileContext& c, const Node& n, const char* what) {
+  const TimeValue t = c.Time(n, what);
+  if (!t.ok) return std::nullopt;
+  if (t.ms < 1) {
+    c.r.Error(n, std::string(what) + " must be after 0 ms");
+    return std::nullopt;
+  }
+  return t.ms;
+}
+
+// `show: {title, loop, end}`: without it the blob has no show record and plays the default length.
+// The end defaults to the end of the music's first pass, the loop to the end.
+void CompileShow(CompileContext& c, const Node& show, ProductionRecords& p) {
+  if (!show || !c.r.ExpectMap(show, "show", kShowKeys)) return;
+  p.hasShowRecord = true;
+  if (show["title"]) {
+    if (auto title = c.r.String(show["title"], "title")) {
+      if (title->size() > 255) c.r.Error(show["title"], "the title is longer than 255 bytes");
+      else p.title = *title;
+    }
+  }
+  std::optional<int> end, loop;
+  if (show["end"]) end = ShowTime(c, show["end"], "the show's end");
+  if (show["loop"]) loop = ShowTime(c, show["loop"], "the loop length");
+  if (!show["end"]) {
+    if (c.options.music && c.options.music->passEndMs() > 0) end = c.options.music->passEndMs();
+    else c.r.Error(show, "the show's end is needed (end:), as the music's first pass has no known end");
+  }
+  if (!end) return;
+  if (!show["loop"]) loop = end;
+  if (!loop) return;
+  p.endMs = static_cast<uint32_t>(*end);
+  p.loopMs = static_cast<uint32_t>(*loop);
+  c.loopMs = *loop;
+  c.endMs = *end;
+}
 
 // The sections in the order the loader builds them, so names are given before they are used.
 bool CompileSections(CompileContext& c, const Node& root, ProductionRecords& p) {
@@ -26,6 +64,7 @@ bool CompileSections(CompileContext& c, const Node& root, ProductionRecords& p) 
   c.EmptyCount<int8_t>(root, "emptyPageCount", p.pagesEmptyCount);
   c.EmptyCount<int8_t>(root, "emptyTextureCount", p.texturesEmptyCount);
   c.EmptyCount<int16_t>(root, "emptyTimelineCount", p.timelineEmptyCount);
+  CompileShow(c, root["show"], p);
   CompilePages(c, root["pages"], p);
   CompileTextures(c, root["textures"], p);
   CompileScenes(c, root["scenes"], p);
