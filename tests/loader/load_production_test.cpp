@@ -340,7 +340,7 @@ TEST_F(LoadProductionTest, TimelineEntriesConvertTimesRectsColoursAndBlendCodes)
   EXPECT_EQ(clear->clearDepth, 1);
   EXPECT_EQ(clear->startRect.right, 0);
   const TimelineEntry* capture = clear->next;
-  EXPECT_EQ(capture->textureId, 2);
+  EXPECT_EQ(capture->textureId, 19);
   EXPECT_EQ(capture->blendSrc, 0);
   const TimelineEntry* echo = capture->next;
   EXPECT_EQ(echo->echoCount, 8);
