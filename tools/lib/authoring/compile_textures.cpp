@@ -3,6 +3,8 @@
 
 #include "authoring/compile_sections.h"
 #include "loader/production_format.h"
+#include "platform/text_rasterizer.h"
+#include "texgen/texture_tables.h"
 
 namespace vantoris {
 
@@ -69,9 +71,44 @@ void ClearOp(CompileContext& c, const Node& f, uint8_t* b) {
   c.Int(f, "layer", 0, kMaxLayer, b[1]);
 }
 
+// align: the stored x is the left edge of the first character cell; centred or right-aligned
+// text is placed from `x` as its centre or right edge (defaults 128 and 256), by the ink the text
+// rasteriser measures for this op's own text, font, height and style.
+void AlignText(CompileContext& c, const Node& f, TextureOpRecord& rec) {
+  uint8_t* b = rec.bytes.data();
+  const Node align = f["align"];
+  const std::string how = align.IsScalar() ? align.Scalar() : std::string();
+  if (how == "left") {
+    c.Int(f, "x", 0, 255, b[4]);
+    return;
+  }
+  if (how != "center" && how != "right") {
+    c.r.Error(align, "align: is left, center or right");
+    return;
+  }
+  int anchor = how == "center" ? 128 : 256;
+  if (f["x"]) {
+    if (auto v = c.r.Integer(f["x"], 0, 256, "x")) anchor = static_cast<int>(*v);
+  }
+  const char* face = FontName(b[2]);
+  if (!face || rec.text.empty()) return;
+  const TextFont font{face, b[3], b[7] ? 700 : 400, b[6] != 0};
+  const TextBounds ink = MeasureText(font, 0, b[5], rec.text.data(), rec.text.size());
+  if (ink.empty()) return;
+  const int left = how == "center" ? anchor - (ink.left + ink.right) / 2 : anchor - ink.right;
+  if (left < 0 || left > 255) {
+    c.r.Error(align, "the " + how + "-aligned text would start at x " + std::to_string(left) +
+                         ", outside 0 to 255 (the text is " + std::to_string(ink.right - ink.left) +
+                         " pixels wide)");
+    return;
+  }
+  b[4] = static_cast<uint8_t>(left);
+}
+
 // text: the slot defaults to the operation's position in its page.
 void TextOp(CompileContext& c, const Node& f, size_t position, TextureOpRecord& rec) {
-  static const char* const kTextKeys[] = {"layer", "font", "height", "x", "y", "italic", "bold", "slot", "text", nullptr};
+  static const char* const kTextKeys[] = {"layer", "font", "height", "x",    "y",    "italic",
+                                          "bold",  "slot", "text",   "align", nullptr};
   uint8_t* b = rec.bytes.data();
   if (!c.r.ExpectMap(f, "text", kTextKeys)) return;
   b[0] = kOpText;
@@ -81,7 +118,7 @@ void TextOp(CompileContext& c, const Node& f, size_t position, TextureOpRecord& 
   }
   b[3] = 32;
   c.Int(f, "height", 0, 255, b[3]);
-  c.Int(f, "x", 0, 255, b[4]);
+  if (!f["align"]) c.Int(f, "x", 0, 255, b[4]);
   c.Int(f, "y", 0, 255, b[5]);
   c.ByteFlag(f, "italic", b[6]);
   c.ByteFlag(f, "bold", b[7]);
@@ -90,6 +127,7 @@ void TextOp(CompileContext& c, const Node& f, size_t position, TextureOpRecord& 
   if (f["text"]) {
     if (auto text = c.r.String(f["text"], "text")) rec.text = TextBytes(c, f["text"], *text);
   }
+  if (f["align"]) AlignText(c, f, rec);
 }
 
 void ColorizeOp(CompileContext& c, const Node& f, uint8_t* b) {
