@@ -219,6 +219,9 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   CompileContext context(options, reader);
   bool ok = CompileSections(context, root, out.records);
   out.usesMusicalPositions = context.usesMusic;
+  out.sceneIds = context.scenes.ids;
+  for (size_t s = 0; s < context.sceneNames.size() && s < out.records.scenes.size(); ++s)
+    for (const auto& [name, id] : context.sceneNames[s].objects.ids) out.objectIds[out.records.scenes[s].id][name] = id;
   if (ok) {
     std::vector<uint8_t> blob;
     ProductionError error;
