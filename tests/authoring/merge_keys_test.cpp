@@ -47,5 +47,13 @@ TEST(MergeKeys, MergingWhatIsNotAMapIsAnError) {
   EXPECT_EQ(out.diagnostics[0].line, 2);
 }
 
+// Aliases that lead back into the map holding them are walked once: compiling ends, with faults.
+TEST(MergeKeys, AliasesThatLeadBackAreWalkedOnce) {
+  CompiledProduction out;
+  EXPECT_FALSE(CompileProductionSource(
+      "scenes:\n  - &a {name: s, objects: [{<<: *a, type: cube}, *a, *a], animSets: [*a, *a]}\n", {}, out));
+  EXPECT_FALSE(out.diagnostics.empty());
+}
+
 }  // namespace
 }  // namespace vantoris
