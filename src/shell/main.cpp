@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "data/embedded.h"
+#include "loader/production_format.h"
 #include "shell/command_line.h"
 #include "shell/show.h"
 
@@ -11,9 +13,14 @@ int main(int argc, char** argv) {
     case InfoRequest::kHelp:
       std::fputs(UsageText(), stdout);
       return 0;
-    case InfoRequest::kVersion:
-      std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
+    case InfoRequest::kVersion: {
+      // A production with a title of its own names it first.
+      ProductionRecords records;
+      if (DecodeProductionUnnamed(productionData.data, productionData.size, records, nullptr) && !records.title.empty())
+        std::printf("%s (", records.title.c_str());
+      std::fputs(records.title.empty() ? "vantoris " VANTORIS_VERSION "\n" : "vantoris " VANTORIS_VERSION ")\n", stdout);
       return 0;
+    }
     case InfoRequest::kNone:
       break;
   }
