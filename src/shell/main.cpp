@@ -2,9 +2,11 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/command_line.h"
+#ifdef VANTORIS_PLAYER
 #include "data/embedded.h"
 #include "loader/production_format.h"
-#include "shell/command_line.h"
+#endif
 #include "shell/show.h"
 
 int main(int argc, char** argv) {
@@ -14,11 +16,16 @@ int main(int argc, char** argv) {
       std::fputs(UsageText(), stdout);
       return 0;
     case InfoRequest::kVersion: {
-      // A production with a title of its own names it first.
+#ifdef VANTORIS_PLAYER
+      // An exported show names its production's title first (the show with its content built in
+      // keeps these bytes for the show itself).
       ProductionRecords records;
-      if (DecodeProductionUnnamed(productionData.data, productionData.size, records, nullptr) && !records.title.empty())
-        std::printf("%s (", records.title.c_str());
-      std::fputs(records.title.empty() ? "vantoris " VANTORIS_VERSION "\n" : "vantoris " VANTORIS_VERSION ")\n", stdout);
+      if (DecodeProductionUnnamed(productionData.data, productionData.size, records, nullptr) && !records.title.empty()) {
+        std::printf("%s (vantoris " VANTORIS_VERSION ")\n", records.title.c_str());
+        return 0;
+      }
+#endif
+      std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
       return 0;
     }
     case InfoRequest::kNone:

@@ -92,10 +92,10 @@ TEST(ShowRecordTest, AFaultyRecordIsRefusedAtItsOffsetByBothReaders) {
       {"cut inside the end", std::vector<uint8_t>(whole.begin(), whole.end() - 3), at + 5, "ends inside"},
       {"no title length", std::vector<uint8_t>(whole.begin(), whole.end() - 1), at + 9, "ends inside"},
       {"an unknown tag", with({2, 0, 0}), at, "3 bytes follow the timeline"},
-      {"a loop of 0 ms", with({1, 0, 0, 0, 0, 0x10, 0, 0, 0, 0}), at, "1 to 2147483647"},
-      {"an end past 2^31 - 1", with({1, 1, 0, 0, 0, 0, 0, 0, 0x80, 0}), at, "1 to 2147483647"},
+      {"a loop of 0 ms", with({1, 0, 0, 0, 0, 0x10, 0, 0, 0, 0}), at, "not 1 to 2^31-1"},
+      {"an end past 2^31 - 1", with({1, 1, 0, 0, 0, 0, 0, 0, 0x80, 0}), at, "not 1 to 2^31-1"},
       {"a title cut short", with({1, 1, 0, 0, 0, 1, 0, 0, 0, 5, 'a'}), at + 10, "ends inside"},
-      {"bytes after it", extra, whole.size(), "1 bytes follow the show record"},
+      {"bytes after it", extra, whole.size(), "1 bytes follow the timeline"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
