@@ -136,10 +136,12 @@ int LivePreview::StartUp() {
   if (!build.ok) {
     // Nothing good to play yet: the embedded show stands in until a save compiles.
     std::fprintf(stderr, "%s\n", build.firstMessage.c_str());
-    content_.error = build.firstMessage;
+    if (build.messages.empty()) content_.error = build.firstMessage;
+    content_.errors = build.messages;
     build = BuildPreview(PreviewInputs{}, {}, nullptr, {});
   }
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (firstOk) content_.warnings = build.warnings;
   song_ = build.song;
   production_ = std::make_unique<Production>();
   auto progress = [this](float fraction) {
@@ -249,12 +251,22 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   ++reloads_;
   reloadStarted_ = result.requestedAt;
   reloadFailed_ = false;
+  // A failed build's bar holds its messages until the next save; a good one's its warnings.
   auto fail = [&](const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     content_.error = message;
+    content_.errors.clear();
+    content_.warnings.clear();
     reloadFailed_ = true;
   };
-  if (!build.ok) return fail(build.firstMessage);
+  if (!build.ok) {
+    for (const std::string& message : build.messages)
+      if (message != build.firstMessage) std::fprintf(stderr, "%s\n", message.c_str());
+    fail(build.firstMessage);
+    if (!build.messages.empty()) content_.error.clear();
+    content_.errors = build.messages;
+    return;
+  }
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
 
   // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
@@ -288,6 +300,8 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
     song_ = build.song;
   }
   content_.error.clear();
+  content_.errors.clear();
+  content_.warnings = build.warnings;
   warmUp_ = true;
 }
 
