@@ -21,7 +21,7 @@ int RunCompile(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
-    } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
+    } else if ((std::strcmp(argv[i], "--module") == 0 || std::strcmp(argv[i], "--score") == 0) && i + 1 < argc) {
       module = argv[++i];
     } else if (std::strcmp(argv[i], "--strict") == 0) {
       strict = true;
@@ -37,16 +37,13 @@ int RunCompile(int argc, char** argv) {
   std::vector<uint8_t> text;
   std::string why;
   if (!ReadInputFile(source, kSourceInput, &text, &why)) return Fail(kName, why);
-  MusicClock music;
+  // Without --module, musical positions are timed by the show's own music built into the tool.
+  MusicInput music;
+  if (!LoadMusicInput(kName, module, &music)) return kExitFailure;
   const MusicClock* clock = nullptr;
-  if (!module.empty()) {
-    std::vector<uint8_t> bytes;
-    if (!ReadInputFile(module, kModuleInput, &bytes, &why)) return Fail(kName, why);
-    if (!music.Build(bytes.data(), bytes.size(), &why)) return Fail(kName, module + ": " + why);
-    clock = &music;
-  } else if (musicModule.size > 0 && music.Build(musicModule.data, musicModule.size, &why)) {
-    // Without --module, musical positions are timed by the show's own music built into the tool.
-    clock = &music;
+  if (music.given || !music.module.empty()) {
+    clock = ClockOf(kName, music);
+    if (!clock && music.given) return kExitFailure;
   }
   CompiledProduction result;
   int warnings = 0;
@@ -60,7 +57,7 @@ int RunCompile(int argc, char** argv) {
 
 const CommandRegistration registration(
     {kName, "compile a production source (YAML) into a production blob", RunCompile,
-     "vantoris-tool compile SHOW.yaml [--module MUSIC.xm] [--strict] -o SHOW.bin|-\n"
+     "vantoris-tool compile SHOW.yaml [--module MUSIC.xm|MUSIC.score] [--strict] -o SHOW.bin|-\n"
      "  without --module, musical positions (order:row) are timed by the show's own music"});
 
 }  // namespace

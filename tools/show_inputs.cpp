@@ -131,7 +131,8 @@ bool LoadProductionInput(const char* command, const std::string& path, MusicInpu
   if (path.empty()) return LoadProductionSource(command, path, source);
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!ReadInputFile(path, kSourceInput, &bytes, &error)) return Fail(command, error), false;
+  // A source and a blob have the same limit; the kind is known once the file is read.
+  if (!ReadInputFile(path, kProductionInput, &bytes, &error)) return Fail(command, error), false;
   const FileKind kind = KindOfFile(path, bytes);
   if (kind == FileKind::kBlob) return LoadProductionSource(command, path, source);
   if (kind != FileKind::kSource) return Fail(command, WrongKind(path, kind, "a production (a YAML source or a blob)")), false;

@@ -76,7 +76,7 @@ bool Decode(const uint8_t* data, size_t size, ProductionRecords& out, Production
   ReadArchive<Path> io(data, size);
   TransferProduction(io, out);
   if (io.ok() && io.remaining() > 0)
-    io.FailAt(io.offset(), FormatMessage("%zu bytes follow the %s", io.remaining(), out.hasShowRecord ? "show record" : "timeline"));
+    io.FailAt(io.offset(), FormatMessage("%zu bytes follow the timeline", io.remaining()));
   if (!io.ok()) {
     if (error) *error = io.error();
     return false;

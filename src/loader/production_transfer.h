@@ -517,7 +517,7 @@ void TransferShowRecord(Io& io, ProductionRecords& p) {
   io.Value(p.loopMs);
   io.Value(p.endMs);
   if (io.ok() && (p.loopMs - 1 > 0x7FFFFFFEu || p.endMs - 1 > 0x7FFFFFFEu))
-    return io.FailAt(offset, "the show's loop length and end must be 1 to 2147483647 ms");
+    return io.FailAt(offset, "show length not 1 to 2^31-1 ms");
   if (!Io::kReading && p.title.size() > 255) return io.FailAt(offset, "the title is longer than 255 bytes");
   uint8_t length = static_cast<uint8_t>(p.title.size());
   io.Value(length);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "model/scene.h"
 #include "model/timeline_entry.h"
@@ -39,7 +38,7 @@ struct Production {
   TimelineEntry* timelineTail = nullptr;
   uint8_t* deformMap = nullptr;  // 256 x 256 RGBA scratch of the deformer, allocated on first use
   ShowLength length;
-  std::string title;  // empty: the show's own name
+  char title[256] = {};  // zero-terminated; empty: the show's own name
 };
 
 TexturePage* FindTexturePage(const Production& production, int id);

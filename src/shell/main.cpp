@@ -3,6 +3,10 @@
 #include <string>
 
 #include "shell/command_line.h"
+#ifdef VANTORIS_PLAYER
+#include "data/embedded.h"
+#include "loader/production_format.h"
+#endif
 #include "shell/show.h"
 
 int main(int argc, char** argv) {
@@ -11,9 +15,19 @@ int main(int argc, char** argv) {
     case InfoRequest::kHelp:
       std::fputs(UsageText(), stdout);
       return 0;
-    case InfoRequest::kVersion:
+    case InfoRequest::kVersion: {
+#ifdef VANTORIS_PLAYER
+      // An exported show names its production's title first (the show with its content built in
+      // keeps these bytes for the show itself).
+      ProductionRecords records;
+      if (DecodeProductionUnnamed(productionData.data, productionData.size, records, nullptr) && !records.title.empty()) {
+        std::printf("%s (vantoris " VANTORIS_VERSION ")\n", records.title.c_str());
+        return 0;
+      }
+#endif
       std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
       return 0;
+    }
     case InfoRequest::kNone:
       break;
   }

@@ -39,7 +39,7 @@ bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) 
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
     return false;
-  if (!show.parts.production.title.empty()) SDL_SetWindowTitle(show.display->window(), show.parts.production.title.c_str());
+  if (show.parts.production.title[0]) SDL_SetWindowTitle(show.display->window(), show.parts.production.title);
   StartMusicStep(show.parts, kSoundSampleRate);
   return true;
 }

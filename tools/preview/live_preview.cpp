@@ -200,7 +200,7 @@ bool LivePreview::StartClock(int* clockMs) {
 }
 
 void LivePreview::Seek(int clockMs) {
-  clockMs = std::clamp(clockMs, 0, kShowEndMs - 1);
+  clockMs = std::clamp(clockMs, 0, production_->length.endMs - 1);
   music_->SeekTo(clockMs);
   warmUp_ = true;
   Status("at %s", Where(clockMs).c_str());
@@ -317,7 +317,7 @@ void LivePreview::DrawFrame(int clockMs) {
     content_.panelLines.clear();
     std::snprintf(line, sizeof line, "clock %d ms%s", clockMs, music_->paused() ? "  (paused)" : "");
     content_.panelLines.push_back(line);
-    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs));
+    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs, production_->length.loopMs));
     content_.panelLines.push_back(line);
     content_.panelLines.push_back("music " + song_->map.PositionText(clockMs));
     std::snprintf(line, sizeof line, "frame %.1f ms", frameMs_);
@@ -375,7 +375,7 @@ void LivePreview::Loop() {
       if (looping && clockMs >= *loopEnd_) {
         Seek(*loopStart_);
         clockMs = music_->ClockMs();
-      } else if (clockMs >= kShowEndMs) {
+      } else if (clockMs >= production_->length.endMs) {
         Seek(0);  // the show has ended: it starts over
         clockMs = music_->ClockMs();
       }
