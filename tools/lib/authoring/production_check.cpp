@@ -439,7 +439,7 @@ bool CheckProduction(const uint8_t* data, size_t size, std::vector<ProductionDia
   ProductionError error;
   diagnostics.clear();
   if (!DecodeProduction(data, size, r, &error)) {
-    diagnostics.push_back({ProductionDiagnostic::kError, error.offset, error.message});
+    diagnostics.push_back({ProductionDiagnostic::kError, error.offset, error.message, ""});
     return false;
   }
   diagnostics = CheckProductionRecords(r);
