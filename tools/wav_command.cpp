@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/embedded.h"
 #include "offline/offline_render.h"
-#include "io/input_file.h"
 #include "io/output_file.h"
 #include "show_inputs.h"
 #include "tool_commands.h"
