@@ -142,7 +142,7 @@ int RunWav(int argc, char** argv) {
   return 0;
 }
 
-CommandRegistration registration({kName, "render a module (the show's by default) to a WAV file", RunWav,
+CommandRegistration registration({kName, "render music (the show's by default) to a WAV file", RunWav,
                                    "vantoris-tool wav [MUSIC.xm|MUSIC.score] [--production SHOW.yaml|SHOW.bin] [--seconds N | --to T]\n"
                                    "                  [--rate HZ] --out FILE.wav|-\n"
                                    "  by default as long as the show runs (the production's end; the embedded one's\n"
