@@ -196,10 +196,9 @@ bool CheckOutputPath(const std::string& out) {
 
 std::string Describe(const Options& o, FrameWindow window, size_t pieces) {
   char text[200];
-  std::snprintf(text, sizeof text, "%dx%d at %d fps%s, %lld frames (%.3f s) of the show from frame %lld (%.3f s)",
-                o.size.width, o.size.height, o.fps, o.smooth ? " (smooth)" : "", static_cast<long long>(window.count()),
-                static_cast<double>(window.count()) / o.fps, static_cast<long long>(window.first),
-                static_cast<double>(window.first) / o.fps);
+  std::snprintf(text, sizeof text, "%dx%d at %d fps%s, %.3f s of the show from frame %lld (%.3f s)", o.size.width,
+                o.size.height, o.fps, o.smooth ? " (smooth)" : "", static_cast<double>(window.count()) / o.fps,
+                static_cast<long long>(window.first), static_cast<double>(window.first) / o.fps);
   std::string what = text;
   if (pieces > 1) what += " in " + std::to_string(pieces) + " pieces side by side";
   return what;
