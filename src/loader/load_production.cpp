@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <algorithm>
 #include <cstring>
 
 #include "loader/build_context.h"
@@ -172,7 +171,6 @@ bool BuildProduction(Production& production, const ProductionRecords& records, c
   for (size_t i = 0; i < records.scenes.size() && !context.failed; ++i) BuildScene(context, records.scenes[i], i);
   if (!context.failed) BuildTimeline(context, records);
   production.length = ShowLength{static_cast<int>(records.loopMs), static_cast<int>(records.endMs)};
-  std::memcpy(production.title, records.title.data(), std::min<size_t>(records.title.size(), 255));
   if (context.failed) {
     ReleaseProduction(production);
     if (error) *error = context.error;

@@ -71,7 +71,6 @@ void ReleaseProduction(Production& production) {
   production.timelineHead = production.timelineTail = nullptr;
   production.deformMap = nullptr;
   production.length = ShowLength{};
-  production.title[0] = 0;
 }
 
 Production::~Production() { ReleaseProduction(*this); }

@@ -38,7 +38,6 @@ struct Production {
   TimelineEntry* timelineTail = nullptr;
   uint8_t* deformMap = nullptr;  // 256 x 256 RGBA scratch of the deformer, allocated on first use
   ShowLength length;
-  char title[256] = {};  // zero-terminated; empty: the show's own name
 };
 
 TexturePage* FindTexturePage(const Production& production, int id);
