@@ -9,18 +9,14 @@
 
 #include "headless_show.h"
 #include "io/png_file.h"
-#include "render/show_frame.h"
+#include "shell/frame_warm_up.h"
+#include "shell/show_clock.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
 namespace {
 
 constexpr const char* kName = "frames";
-
-// The live loop draws a frame about every 10 ms; a frame may use what the one before left (the last
-// scene view's camera, a capture read before it is refilled), so each picture is preceded by the
-// frame that step earlier.
-constexpr int kFrameStepMs = 10;
 
 struct Options {
   std::vector<int> times;
@@ -37,7 +33,7 @@ bool ParseTimes(const std::string& text, std::vector<int>& times, std::string& e
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end != 0 || errno == ERANGE || value < 0 || value > 0x7FFFFFFF - kFrameStepMs) {
+    if (item.empty() || *end != 0 || errno == ERANGE || value < 0 || value > 0x7FFFFFFF - kFrameSleepMs) {
       error = "--at: '" + item + "' is not a clock time in milliseconds";
       return false;
     }
@@ -86,8 +82,7 @@ int RunFrames(int argc, char** argv) {
   const Production& production = *show.production;
 
   for (int clockMs : options.times) {
-    if (clockMs >= kFrameStepMs) DrawShowFrame(state, production, clockMs - kFrameStepMs);
-    DrawShowFrame(state, production, clockMs);
+    DrawWarmedUpFrame(state, production, clockMs);  // as the live loop shows it
     std::vector<uint8_t> pixels = show.display->ReadPixels();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
     char name[32];

@@ -171,6 +171,7 @@ bool BuildProduction(Production& production, const ProductionRecords& records, c
   for (size_t i = 0; i < records.scenes.size() && !context.failed; ++i) BuildScene(context, records.scenes[i], i);
   if (!context.failed) BuildTimeline(context, records);
   if (context.failed) {
+    ReleaseTextures(production);  // the OpenGL names of the textures made so far
     ReleaseProduction(production);
     if (error) *error = context.error;
     return false;

@@ -9,6 +9,7 @@
 #include "model/track.h"
 #include "math/matrix4.h"
 #include "model/mesh.h"
+#include "model/object_types.h"
 
 namespace vantoris {
 
@@ -17,7 +18,7 @@ struct IdNode {
   IdNode* next;
 };
 
-// typeFlags: bits 0..7 the type code, the rest flags.
+// typeFlags: bits 0..7 the type code (model/object_types.h), the rest flags.
 constexpr uint32_t kFlagFlipNormals = 1u << 8;  // type 104: the map's no-wrap flag
 constexpr uint32_t kFlagTextured = 1u << 10;
 constexpr uint32_t kFlagColorR = 1u << 11;

@@ -19,6 +19,11 @@
 
 namespace vantoris {
 
+// The glPushAttrib mask each drawing step saves OpenGL's state under: the twenty attribute groups
+// of OpenGL 1.1, GL_CURRENT_BIT (0x1) to GL_SCISSOR_BIT (0x80000), as GL_ALL_ATTRIB_BITS reads in
+// that version's header (later headers widen it to 0xFFFFFFFF).
+constexpr unsigned kAllAttribBits = 0xFFFFF;
+
 constexpr int kGridColumns = 64;  // distortion grid cells across
 constexpr int kGridRows = 48;     // and down; the nodes are one more each way
 

@@ -16,7 +16,6 @@ namespace vantoris {
 
 namespace {
 
-constexpr GLbitfield kAllAttribBits = 0xFFFFF;
 constexpr double kPerUnitX = 0.0015625;              // 1 / 640
 constexpr double kPerUnitY = 0.0020833333333333333;  // 1 / 480
 constexpr int kCaptureSize = 1024;

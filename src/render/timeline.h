@@ -23,6 +23,7 @@ Viewport RectViewport(const EntryRect& rect, int screenWidth, int screenHeight);
 
 void DrawTimeline(RenderState& state, const TimelineEntry* head, int time);
 void DrawEntry(RenderState& state, const TimelineEntry& entry, float progress);
+// A quad from corner (x0, y0) to (x1, y1) in the current projection, colour and texture.
 void DrawRectangle(float x0, float y0, float x1, float y1);
 
 }  // namespace vantoris

@@ -52,4 +52,11 @@ void CreateCaptureTextures(CaptureSlot slots[kCaptureSlotCount]) {
   }
 }
 
+void ReleaseTextures(Production& production) {
+  for (Texture* texture = production.textures; texture; texture = texture->next) {
+    if (texture->glName) glDeleteTextures(1, &texture->glName);
+    texture->glName = 0;
+  }
+}
+
 }  // namespace vantoris
