@@ -283,7 +283,7 @@ void DrawEntry(RenderState& state, const TimelineEntry& entry, float p) {
 void DrawTimeline(RenderState& state, const TimelineEntry* head, int time) {
   glPushAttrib(kAllAttribBits);
   for (const TimelineEntry* entry = head; entry; entry = entry->next) {
-    if (time < entry->start || time > entry->end) continue;
+    if (!EntryShowsAt(*entry, time)) continue;
     // A one-millisecond window has no length to divide: it is drawn at progress 0.
     const int length = entry->end - entry->start;
     const float progress =
