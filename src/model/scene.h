@@ -1,7 +1,7 @@
 // Scenes, their lights and their objects as the loader builds them and the renderer draws them.
-// Records are plain data: objects are stored by value in one growing array per scene and copied
-// bytewise when it grows, so every field is a plain value or a non-owning-looking raw pointer that
-// the owning Production releases.
+// Records are plain data (model/production.h): objects are stored by value in one growing array per
+// scene and moved bytewise when it grows, so every field is a plain value or a raw pointer to
+// blocks the owning Production releases.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,9 @@ namespace vantoris {
 
 namespace {
 
-// The window in which jitter offsets keep their nodes.
+// The window in which jitter offsets keep their nodes: the part of the 1024 x 1024 capture texture
+// that a 640 x 480 capture fills, s from 0 to 640 / 1024 and t from 1 - 480 / 1024 to 1 (OpenGL
+// counts rows from the bottom).
 constexpr double kJitterXMin = 0, kJitterYMin = 0.53125, kJitterXMax = 0.625, kJitterYMax = 1.0;
 
 }  // namespace

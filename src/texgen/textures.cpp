@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "model/record_memory.h"
+
 namespace vantoris {
 
 Texture* CreateTexture(Production& production, const uint8_t record[6]) {
@@ -13,7 +15,7 @@ Texture* CreateTexture(Production& production, const uint8_t record[6]) {
   while (page && page->id != record[0]) page = page->next;
   if (!page || record[1] >= kPageLayers) return nullptr;
 
-  auto* texture = new Texture{};
+  auto* texture = NewRecord<Texture>();
   texture->pageId = record[0];
   texture->layer = record[1];
   texture->id = record[5];
