@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "model/object_types.h"
+#include "model/scene.h"
+#include "model/texture.h"
 
 namespace vantoris {
 
@@ -27,10 +29,8 @@ constexpr int kMaxTextSlot = 99;
 constexpr int kMaxLayer = 3;
 constexpr int kMaxChannel = 3;
 constexpr int kMaxFontIndex = 7;
-constexpr int kMaxLights = 8;          // an eighth light fills slot 7, which never takes effect
-constexpr int kCaptureSlotLimit = 20;  // capture slots of timeline kinds 4..6
-// The show keeps one animation flag per scene id below this; larger ids are refused.
-constexpr int kSceneIdLimit = 50;
+constexpr int kMaxLights = kLightSlots;  // an eighth light fills slot 7, which never takes effect
+constexpr int kCaptureSlotLimit = kCaptureSlotCount;  // capture slots of timeline kinds 4..6
 
 // Texture operation codes the generator knows.
 enum TextureOpCode : uint8_t {

@@ -91,6 +91,9 @@ struct Light {
 
 constexpr int kLightSlots = 8;
 
+// The show keeps one animation flag per scene id below this; larger ids are refused.
+constexpr int kSceneIdLimit = 50;
+
 struct Scene {
   SceneObject* objects;
   int id;

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <initializer_list>
+
 #include "render/render_state.h"
 
 namespace vantoris {

@@ -15,9 +15,9 @@
 
 #include <cstdint>
 
-#include "loader/production_records.h"  // kSceneIdLimit
-#include "model/track.h"
+#include "model/scene.h"  // kSceneIdLimit
 #include "model/texture.h"
+#include "model/track.h"
 
 namespace vantoris {
 
