@@ -8,7 +8,6 @@
 // --smooth places each frame at the song time heard at its moment instead. --jobs draws the window
 // in pieces side by side, one process and OpenGL context each, and joins them.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
