@@ -2,6 +2,7 @@
 // once, after the file is complete; files that are not watched are not reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -127,10 +128,11 @@ TEST(FileWatcherOthersTest, ASaveInSeveralBurstsIsReportedOnceAfterTheLast) {
   WriteText(file, "old\n");
   constexpr int kSettleMs = 400, kGapMs = 100, kBursts = 8;
   Reports reports;
-  std::vector<FileWatcher::Clock::time_point> reportedAt;
+  std::atomic<int64_t> firstReportNs{0};  // steady clock, since its epoch
   FileWatcher watcher(
       [&](const std::vector<std::string>& files, FileWatcher::Clock::time_point) {
-        reportedAt.push_back(FileWatcher::Clock::now());
+        int64_t none = 0;
+        firstReportNs.compare_exchange_strong(none, FileWatcher::Clock::now().time_since_epoch().count());
         reports.Add(files, ReadText(file));
       },
       WatchTimes{kSettleMs, 2000, 1000});
@@ -152,7 +154,8 @@ TEST(FileWatcherOthersTest, ASaveInSeveralBurstsIsReportedOnceAfterTheLast) {
   std::this_thread::sleep_for(milliseconds(kSettleMs + 300));
   ASSERT_EQ(reports.count(), 1u) << "one save was reported more than once";
   EXPECT_EQ(reports.content(0), whole) << "reported before the last burst";
-  EXPECT_GE(reportedAt[0] - lastBurst, milliseconds(kSettleMs - 5));
+  const FileWatcher::Clock::time_point reportedAt{FileWatcher::Clock::duration(firstReportNs.load())};
+  EXPECT_GE(reportedAt - lastBurst, milliseconds(kSettleMs - 5));
   fs::remove_all(dir);
 }
 
