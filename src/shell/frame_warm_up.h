@@ -1,7 +1,8 @@
-// A frame drawn on its own, as the live loop would show it. A frame may use what the one before it
-// left (the last scene view's camera, a capture read before it is refilled), and the live loop
-// draws one every kFrameSleepMs or so; a program that draws single moments (the frames tool, the
-// preview after a seek or a reload) draws the frame that step earlier first and drops it.
+// A frame drawn after a jump, close to what the live loop would show. A frame may use what the one
+// before it left (the last scene view's camera, a capture read before it is refilled), and the live
+// loop draws one every kFrameSleepMs or so; the preview, after a seek or a reload, draws the frame
+// that step earlier first and drops it. (The frames tool goes further back, to every earlier frame
+// whose state its picture still shows, render/frame_carry.h: more than a seek can afford.)
 #pragma once
 
 #include "model/production.h"
