@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (BuildProduction(production, records, options, &buildError)) {
     // Every frame takes the clock modulo the loop length, and the main loop compares it with the end.
     if (production.length.loopMs < 1 || production.length.endMs < 1 ||
-        production.length.loopMs != static_cast<int>(records.loopMs) || production.title != records.title.substr(0, records.title.find('\0')))
+        production.length.loopMs != static_cast<int>(records.loopMs))
       std::abort();
   }
   return 0;

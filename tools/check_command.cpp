@@ -94,7 +94,7 @@ int RunCheck(int argc, char** argv) {
   return 0;
 }
 
-const CommandRegistration registration({kName, "validate a production blob or an XM module and name every fault",
+const CommandRegistration registration({kName, "validate a production (blob or source) or music (module or score) and name every fault",
                                         RunCheck, "vantoris-tool check SHOW.bin|SHOW.yaml|MUSIC.xm|MUSIC.score [--module MUSIC.xm|MUSIC.score]\n"
                                         "  a source is compiled (its positions timed by --module, or the show's own music)\n"
                                         "  and a score composed before they are checked"});

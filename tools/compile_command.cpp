@@ -4,7 +4,6 @@
 #include <string>
 
 #include "authoring/production_compiler.h"
-#include "data/embedded.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
 #include "show_inputs.h"

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/embedded.h"
 #include "offline/offline_render.h"
-#include "io/input_file.h"
 #include "io/output_file.h"
 #include "show_inputs.h"
 #include "tool_commands.h"
@@ -144,7 +142,7 @@ int RunWav(int argc, char** argv) {
   return 0;
 }
 
-CommandRegistration registration({kName, "render a module (the show's by default) to a WAV file", RunWav,
+CommandRegistration registration({kName, "render music (the show's by default) to a WAV file", RunWav,
                                    "vantoris-tool wav [MUSIC.xm|MUSIC.score] [--production SHOW.yaml|SHOW.bin] [--seconds N | --to T]\n"
                                    "                  [--rate HZ] --out FILE.wav|-\n"
                                    "  by default as long as the show runs (the production's end; the embedded one's\n"

@@ -2,11 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/command_line.h"
-#ifdef VANTORIS_PLAYER
 #include "data/embedded.h"
-#include "loader/production_format.h"
-#endif
+#include "shell/command_line.h"
 #include "shell/show.h"
 
 int main(int argc, char** argv) {
@@ -15,19 +12,11 @@ int main(int argc, char** argv) {
     case InfoRequest::kHelp:
       std::fputs(UsageText(), stdout);
       return 0;
-    case InfoRequest::kVersion: {
-#ifdef VANTORIS_PLAYER
-      // An exported show names its production's title first (the show with its content built in
-      // keeps these bytes for the show itself).
-      ProductionRecords records;
-      if (DecodeProductionUnnamed(productionData.data, productionData.size, records, nullptr) && !records.title.empty()) {
-        std::printf("%s (vantoris " VANTORIS_VERSION ")\n", records.title.c_str());
-        return 0;
-      }
-#endif
-      std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
+    case InfoRequest::kVersion:
+      // A production with a title of its own names it first.
+      if (productionTitle[0]) std::printf("%s (vantoris " VANTORIS_VERSION ")\n", productionTitle);
+      else std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
       return 0;
-    }
     case InfoRequest::kNone:
       break;
   }

@@ -1,11 +1,9 @@
 #include "shell/show.h"
 
-#include <GL/gl.h>
-#include <SDL.h>
-
 #include <chrono>
 #include <thread>
 
+#include "data/embedded.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 
@@ -21,9 +19,7 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
   request.height = height;
   request.fullScreen = fullScreen;
   show.display = SdlDisplay::Create(request, error);
-  if (!show.display) return false;
-  glEnable(GL_DEPTH_TEST);
-  return true;
+  return show.display != nullptr;
 }
 
 LoadingProgress MakeLoadingProgress(Show& show) {
@@ -33,13 +29,12 @@ LoadingProgress MakeLoadingProgress(Show& show) {
 }
 
 bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) {
-  BuildTextureTablesStep(show.parts);
   const ShowOptions options = ParseCommandLine(argc, argv);
-  if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
+  if (!CreateMainWindow(show, productionTitle[0] ? productionTitle : kShowCaption, options.width, options.height,
+                        options.fullScreen, error))
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
     return false;
-  if (show.parts.production.title[0]) SDL_SetWindowTitle(show.display->window(), show.parts.production.title);
   StartMusicStep(show.parts, kSoundSampleRate);
   return true;
 }

@@ -28,13 +28,16 @@ std::vector<uint8_t> Written(const ProductionRecords& records) {
   return blob;
 }
 
+// The length the built production plays, and the title the blob holds.
 ShowLength Loaded(const std::vector<uint8_t>& blob, std::string* title) {
   Production production;
   LoadOptions options;
   options.uploadTextures = false;
   std::string error;
   EXPECT_TRUE(LoadProductionData(production, blob.data(), blob.size(), options, &error)) << error;
-  *title = production.title;
+  ProductionRecords records;
+  EXPECT_TRUE(DecodeProductionUnnamed(blob.data(), blob.size(), records, nullptr));
+  *title = records.title;
   return production.length;
 }
 

@@ -3,14 +3,17 @@
 // production's size and the module's size (32-bit, little-endian) and the mark "VANTSHOW"; the
 // module lies just before the trailer and the production just before the module. A program
 // without the trailer has no content (both sizes 0), which the show reports as a production it
-// cannot read.
+// cannot read. The production's title is read from the production itself.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "data/appended_content.h"
 #include "data/embedded.h"
+#include "loader/production_format.h"
 
 namespace vantoris {
 
@@ -54,5 +57,18 @@ const Appended& Content() {
 const EmbeddedBlob productionData = {Content().bytes.data(), Content().productionSize};
 const EmbeddedBlob musicModule = {Content().bytes.data() + Content().productionSize,
                                   Content().bytes.size() - Content().productionSize};
+
+char productionTitle[kTitleCapacity];
+
+namespace {
+// Fills the title once the content is read (the definitions above come first in this file, so
+// they are set up first).
+const bool titleRead = [] {
+  ProductionRecords records;
+  if (DecodeProduction(productionData.data, productionData.size, records, nullptr))
+    std::memcpy(productionTitle, records.title.c_str(), std::min<size_t>(records.title.size(), kTitleCapacity - 1));
+  return true;
+}();
+}  // namespace
 
 }  // namespace vantoris
