@@ -69,6 +69,9 @@ class LivePreview {
   bool StartClock(int* clockMs);
   void Loop();
   void HandleKey(TransportKey key);
+  void ShowWatchNotice(const FileWatcher::Notice& notice);
+  std::optional<TransportKey> NextKey(bool seeksOnly);
+  std::optional<int> SeekTarget(TransportKey key, int fromMs) const;
   void ApplyBuild(BuildWorker::Result result);
   void Seek(int clockMs);
   void DrawFrame(int clockMs);
@@ -99,6 +102,7 @@ class LivePreview {
   int reloads_ = 0;
   std::optional<Clock::time_point> reloadStarted_;
   bool reloadFailed_ = false;
+  std::string watchProblem_;  // the bar's message while watching is impossible
   double frameMs_ = 0;
 };
 
@@ -204,9 +208,46 @@ void LivePreview::Seek(int clockMs) {
   Status("at %s", Where(clockMs).c_str());
 }
 
+std::optional<int> LivePreview::SeekTarget(TransportKey key, int fromMs) const {
+  const MusicMap& map = song_->map;
+  switch (key) {
+    case TransportKey::kRowBack: return map.RowStep(fromMs, -1);
+    case TransportKey::kRowForward: return map.RowStep(fromMs, 1);
+    case TransportKey::kPatternBack: return map.OrderStep(fromMs, -1);
+    case TransportKey::kPatternForward: return map.OrderStep(fromMs, 1);
+    case TransportKey::kSecondBack: return fromMs - 1000;
+    case TransportKey::kSecondForward: return fromMs + 1000;
+    case TransportKey::kHome: return 0;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<TransportKey> LivePreview::NextKey(bool seeksOnly) {
+  if (!windowKeys_.empty()) {
+    if (seeksOnly && !IsSeekKey(windowKeys_.front())) return std::nullopt;
+    const TransportKey key = windowKeys_.front();
+    windowKeys_.pop_front();
+    return key;
+  }
+  return stdinKeys_ ? stdinKeys_->Next(seeksOnly) : std::nullopt;
+}
+
 void LivePreview::HandleKey(TransportKey key) {
   const int clockMs = music_->ClockMs();
   const MusicMap& map = song_->map;
+  if (std::optional<int> target = SeekTarget(key, clockMs)) {
+    // Seeks queued behind this one are merged: only where they lead matters, and the song is
+    // played up to it once.
+    while (std::optional<TransportKey> next = NextKey(true)) {
+      if (*next == TransportKey::kQuit) {
+        quit_ = true;
+        return;
+      }
+      target = SeekTarget(*next, std::clamp(*target, 0, kShowEndMs - 1));
+    }
+    Seek(*target);
+    return;
+  }
   switch (key) {
     case TransportKey::kPause:
       if (music_->paused()) {
@@ -218,13 +259,6 @@ void LivePreview::HandleKey(TransportKey key) {
         Status("paused at %s", Where(held).c_str());
       }
       break;
-    case TransportKey::kRowBack: Seek(map.RowStep(clockMs, -1)); break;
-    case TransportKey::kRowForward: Seek(map.RowStep(clockMs, 1)); break;
-    case TransportKey::kPatternBack: Seek(map.OrderStep(clockMs, -1)); break;
-    case TransportKey::kPatternForward: Seek(map.OrderStep(clockMs, 1)); break;
-    case TransportKey::kSecondBack: Seek(clockMs - 1000); break;
-    case TransportKey::kSecondForward: Seek(clockMs + 1000); break;
-    case TransportKey::kHome: Seek(0); break;
     case TransportKey::kLoopStart:
       loopStart_ = map.RowStep(clockMs, 0);
       Status("loop start at %s", Where(*loopStart_).c_str());
@@ -240,6 +274,7 @@ void LivePreview::HandleKey(TransportKey key) {
       break;
     case TransportKey::kPanel: content_.panel = !content_.panel; break;
     case TransportKey::kQuit: quit_ = true; break;
+    default: break;  // the seeks, above
   }
 }
 
@@ -291,6 +326,18 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   warmUp_ = true;
 }
 
+// What became of the watching: on stderr, in --status, and, while watching is impossible, in the bar.
+void LivePreview::ShowWatchNotice(const FileWatcher::Notice& notice) {
+  std::fprintf(stderr, "%s%s\n", kPrefix, notice.message.c_str());
+  Status("%s", notice.message.c_str());
+  if (notice.problem) {
+    content_.error = watchProblem_ = notice.message;
+  } else if (!watchProblem_.empty() && content_.error == watchProblem_) {
+    content_.error.clear();
+    watchProblem_.clear();
+  }
+}
+
 void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
   if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, *production_, clockMs - kFrameSleepMs);
@@ -338,20 +385,20 @@ void LivePreview::Loop() {
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
         quit_ = true;
       if (event.type == SDL_KEYDOWN) {
-        if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) windowKeys_.push_back(*key);
+        if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
+          if (*key == TransportKey::kQuit) quit_ = true;  // at once, ahead of queued keys
+          windowKeys_.push_back(*key);
+        }
       }
     }
-    // One key a frame, so that each one's effect is drawn before the next.
-    std::optional<TransportKey> key;
-    if (!windowKeys_.empty()) {
-      key = windowKeys_.front();
-      windowKeys_.pop_front();
-    } else if (stdinKeys_) {
-      key = stdinKeys_->Next();
-    }
-    if (key) HandleKey(*key);
+    if (quit_) break;
+    // One key a frame (a run of seeks counts as one), so that each one's effect is drawn before
+    // the next.
+    if (std::optional<TransportKey> key = NextKey(false)) HandleKey(*key);
     if (quit_) break;
     if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
+    if (watcher_)
+      for (const FileWatcher::Notice& notice : watcher_->TakeNotices()) ShowWatchNotice(notice);
 
     int clockMs = music_->ClockMs();
     const bool looping = loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_;
