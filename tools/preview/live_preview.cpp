@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <thread>
@@ -33,6 +34,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kPrefix = "vantoris-tool preview: ";
 constexpr const char* kCaption = "vANTORIS preview";
 constexpr int kSampleRate = 44100;
+constexpr size_t kSeekBacklog = 16;  // queued keys beyond which a run of seeks is taken as one
 constexpr int kLoadingFrameMs = 30;  // while a new version is painted, the old one is redrawn this often
 
 // The OpenGL names a production owns: its textures and its objects' display lists.
@@ -46,6 +48,14 @@ void ReleaseProductionNames(Production& production) {
         if (list) glDeleteLists(list, 1);
     }
   }
+}
+
+// A load cannot be stopped part way, and nothing the preview holds needs to be saved or removed
+// (it writes no files; the window and the sound go with the process): asked to quit while loading,
+// it ends there.
+void QuitDuringLoad() {
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 int ElapsedMs(Clock::time_point since) {
@@ -69,6 +79,7 @@ class LivePreview {
   bool StartClock(int* clockMs);
   void Loop();
   void HandleKey(TransportKey key);
+  void PollWindow();
   void ShowWatchNotice(const FileWatcher::Notice& notice);
   std::optional<TransportKey> NextKey(bool seeksOnly);
   std::optional<int> SeekTarget(TransportKey key, int fromMs) const;
@@ -130,6 +141,7 @@ int LivePreview::StartUp() {
     return 1;
   }
   glEnable(GL_DEPTH_TEST);
+  if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();  // escape works during start-up too
   shell_.screenWidth = options_.width;
   shell_.screenHeight = options_.height;
 
@@ -148,6 +160,8 @@ int LivePreview::StartUp() {
   production_ = std::make_unique<Production>();
   auto progress = [this](float fraction) {
     if (DrawLoadingProgress(shell_, events_, fraction)) display_->SwapBuffers();
+    if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape] || (stdinKeys_ && stdinKeys_->QuitRequested()))
+      QuitDuringLoad();
   };
   if (!PrepareShow(render_, *production_, build.blob.data(), build.blob.size(),
                    ShowSize{options_.width, options_.height}, progress, &error)) {
@@ -179,7 +193,6 @@ int LivePreview::StartUp() {
     }
     watcher_->SetFiles(watched);
   }
-  if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();
   return 0;
 }
 
@@ -236,9 +249,10 @@ void LivePreview::HandleKey(TransportKey key) {
   const int clockMs = music_->ClockMs();
   const MusicMap& map = song_->map;
   if (std::optional<int> target = SeekTarget(key, clockMs)) {
-    // Seeks queued behind this one are merged: only where they lead matters, and the song is
-    // played up to it once.
-    while (std::optional<TransportKey> next = NextKey(true)) {
+    // A backlog of seeks behind this one is merged: only where they lead matters, and the song is
+    // played up to it once (each seek plays it again from the start).
+    const size_t queued = windowKeys_.size() + (stdinKeys_ ? stdinKeys_->Queued() : 0);
+    while (std::optional<TransportKey> next = queued >= kSeekBacklog ? NextKey(true) : std::nullopt) {
       if (*next == TransportKey::kQuit) {
         quit_ = true;
         return;
@@ -293,21 +307,36 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
 
   // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
+  // Between operations the window is served: a quit ends the preview there, and a newer good build
+  // supersedes this one, whose remaining operations are then skipped (the loader reads
+  // paintTextures before each one) and whose result is dropped.
   content_.loading = true;
   Clock::time_point lastFrame{};
-  auto progress = [&](float) {
+  LoadOptions loadOptions;
+  bool superseded = false;
+  loadOptions.progress = [&](float) {
     if (ElapsedMs(lastFrame) < kLoadingFrameMs) return;
     lastFrame = Clock::now();
+    PollWindow();
+    if (quit_) QuitDuringLoad();
+    if (!superseded && worker_->HasGoodResult()) {
+      superseded = true;
+      loadOptions.paintTextures = false;
+    }
     DrawFrame(music_->ClockMs());
     display_->SwapBuffers();
   };
-  progress(0);
+  loadOptions.progress(0);
   auto next = std::make_unique<Production>();
   std::string error;
-  LoadOptions loadOptions;
-  loadOptions.progress = progress;
   const bool loaded = LoadProductionData(*next, build.blob.data(), build.blob.size(), loadOptions, &error);
   content_.loading = false;
+  if (superseded) {
+    ReleaseProductionNames(*next);
+    --reloads_;  // the newer build is told instead
+    reloadStarted_.reset();
+    return;
+  }
   if (!loaded) {
     ReleaseProductionNames(*next);
     const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
@@ -377,20 +406,24 @@ void LivePreview::Present() {
   }
 }
 
-void LivePreview::Loop() {
-  while (!quit_) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      if (event.type == SDL_QUIT ||
-          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
-        quit_ = true;
-      if (event.type == SDL_KEYDOWN) {
-        if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
-          if (*key == TransportKey::kQuit) quit_ = true;  // at once, ahead of queued keys
-          windowKeys_.push_back(*key);
-        }
+void LivePreview::PollWindow() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+      quit_ = true;
+    if (event.type == SDL_KEYDOWN) {
+      if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
+        if (*key == TransportKey::kQuit) quit_ = true;  // at once, ahead of queued keys
+        windowKeys_.push_back(*key);
       }
     }
+  }
+  if (stdinKeys_ && stdinKeys_->QuitRequested()) quit_ = true;
+}
+
+void LivePreview::Loop() {
+  while (!quit_) {
+    PollWindow();
     if (quit_) break;
     // One key a frame (a run of seeks counts as one), so that each one's effect is drawn before
     // the next.
@@ -428,6 +461,10 @@ int LivePreview::Run() {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options) {
+  // SIGINT, SIGTERM and SIGHUP keep their default action, so that they end the preview at once,
+  // loading or not, with the status of the signal (SDL would turn them into a quit event that a
+  // load in progress does not see, and the exit status would be 0).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   LivePreview preview(options);
   return preview.Run();
 }

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vantoris::preview {
 
@@ -69,6 +71,7 @@ namespace {
 
 constexpr size_t kMaxKeyLine = 256;  // longer lines are no key name: skipped, neither kept nor echoed
 constexpr int kBadLinesShown = 10;   // then they are only counted
+constexpr int kQuitGraceMs = 700;    // after escape, for the drawing thread to end the preview itself
 
 bool IsQuit(TransportKey key) { return key == TransportKey::kQuit; }
 
@@ -87,6 +90,11 @@ StdinKeys::StdinKeys() {
           queue->Bad("'" + line + "' is not a key name");
         } else if (IsQuit(*key)) {
           queue->quit.store(true);  // ahead of whatever is queued
+          // The drawing thread quits within a frame; should a load hold it (building meshes does
+          // not look for keys), the process ends here.
+          std::this_thread::sleep_for(std::chrono::milliseconds(kQuitGraceMs));
+          std::fflush(stdout);
+          std::_Exit(0);
         } else {
           std::lock_guard<std::mutex> lock(queue->mutex);
           queue->keys.push_back(*key);
@@ -129,6 +137,11 @@ std::optional<TransportKey> StdinKeys::Next(bool seeksOnly) {
   const TransportKey key = queue_->keys.front();
   queue_->keys.pop_front();
   return key;
+}
+
+size_t StdinKeys::Queued() {
+  std::lock_guard<std::mutex> lock(queue_->mutex);
+  return queue_->keys.size();
 }
 
 bool IsSeekKey(TransportKey key) {

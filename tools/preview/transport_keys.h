@@ -52,6 +52,10 @@ class StdinKeys {
   ~StdinKeys();  // tells the count of unshown faults, if not told yet
   // The next key; with `seeksOnly`, only when it is a seek (so that a run of seeks can be merged).
   std::optional<TransportKey> Next(bool seeksOnly = false);
+  // Whether escape has been read (it also ends the process within a second should the drawing
+  // thread be held by a load that does not look).
+  bool QuitRequested() const { return queue_->quit.load(); }
+  size_t Queued();
 
  private:
   struct Queue {
