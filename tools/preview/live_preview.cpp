@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "io/printable_text.h"
 #include "loader/load_production.h"
 #include "platform/sdl_display.h"
 #include "platform/sdl_event_source.h"
@@ -400,7 +401,7 @@ void LivePreview::Present() {
     reloadStarted_.reset();
   }
   if (!pendingStatus_.empty()) {
-    for (const std::string& line : pendingStatus_) std::printf("%s\n", line.c_str());
+    for (const std::string& line : pendingStatus_) std::printf("%s\n", PrintableText(line).c_str());
     std::fflush(stdout);
     pendingStatus_.clear();
   }
