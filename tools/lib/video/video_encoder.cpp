@@ -16,8 +16,6 @@
 
 #include "video/mp4_check.h"
 
-extern char** environ;
-
 namespace vantoris {
 
 namespace {
