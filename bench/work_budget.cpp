@@ -2,7 +2,7 @@
 // of the painting and mesh budgets, so the figures in the README can be checked on any machine.
 //   Painting:      cells operations of 255 points, just inside the painting budget
 //   Smoothing:     the largest sphere smoothed as often as the mesh budget allows
-//   Subdividing:   a 100 x 100 sphere subdivided three times (about half the mesh budget)
+//   Subdividing:   a 70 x 70 sphere subdivided three times (most of the mesh budget)
 // Each row prints the estimated cost beside the budget ("cost", "budget").
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,7 @@ void Build(benchmark::State& state, const ProductionRecords& records) {
 
 void BM_Painting(benchmark::State& state) { Build(state, Painting()); }
 void BM_Smoothing(benchmark::State& state) { Build(state, Smoothing()); }
-void BM_Subdividing(benchmark::State& state) { Build(state, Sphere(100, kTypeSubdivide, 3)); }
+void BM_Subdividing(benchmark::State& state) { Build(state, Sphere(70, kTypeSubdivide, 3)); }
 
 BENCHMARK(BM_Painting)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(BM_Smoothing)->Unit(benchmark::kSecond)->Iterations(1);

@@ -23,7 +23,7 @@ namespace vantoris {
 
 struct WorkBudget {
   int64_t paintingPasses = 40'000;
-  int64_t meshFaceOperations = 4'000'000;
+  int64_t meshFaceOperations = 2'000'000;
   int64_t layersPerFrame = 400;
 };
 
