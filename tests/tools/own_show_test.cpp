@@ -115,7 +115,12 @@ TEST_F(OwnShowTest, ToolsReadTheSourceAndTheScoreAsTheyReadTheCompiledFiles) {
   const ToolRun checkSource = Tool("check " + show + " --score " + score), checkBlob = Tool("check show.bin");
   ASSERT_EQ(checkSource.status, 0) << checkSource.out;
   ASSERT_EQ(checkBlob.status, 0) << checkBlob.out;
-  EXPECT_EQ(checkSource.out.substr(checkSource.out.find(" of ")), checkBlob.out.substr(checkBlob.out.find(" of ")));
+  // The same verdict, each line naming its own input.
+  auto verdict = [](std::string out, const std::string& name) {
+    for (size_t at; (at = out.find(name)) != std::string::npos;) out.erase(at, name.size());
+    return out.substr(out.find(" of "));
+  };
+  EXPECT_EQ(verdict(checkSource.out, show), verdict(checkBlob.out, "show.bin"));
   const ToolRun checkScore = Tool("check " + score), checkModule = Tool("check music.xm");
   EXPECT_EQ(checkScore.out.substr(checkScore.out.find(": ")), checkModule.out.substr(checkModule.out.find(": ")));
 }
