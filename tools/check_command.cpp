@@ -6,9 +6,11 @@
 #include <string>
 
 #include "authoring/production_check.h"
+#include "authoring/work_budget.h"
 #include "music/music.h"
 #include "platform/audio_device.h"
 #include "io/input_file.h"
+#include "io/printable_text.h"
 #include "repeat_limiter.h"
 #include "show_inputs.h"
 #include "tool_commands.h"
@@ -56,6 +58,11 @@ int RunCheck(int argc, char** argv) {
   if (!ReadInputFile(input, kModuleInput, &bytes, &why)) return Fail(kName, why);
   const FileKind kind = KindOfFile(input, bytes);
   if (kind == FileKind::kModule) return CheckModule(input, bytes);
+  // A blob opens with its realSize, 1 to 4, and a source or score is text: any other file (a
+  // picture, say) is some other kind of file, not a damaged production.
+  if (bytes.empty() || kind == FileKind::kOther)
+    return Fail(kName, input + ": is neither a production nor an XM module" +
+                           (bytes.empty() ? std::string(" (it is empty)") : std::string()));
   if (kind == FileKind::kScore) {
     MusicInput music;
     if (!LoadMusicInput(kName, input, &music)) return kExitFailure;
@@ -80,17 +87,25 @@ int RunCheck(int argc, char** argv) {
   RepeatLimiter limiter;
   for (const ProductionDiagnostic& d : diagnostics) {
     const std::string line = input + ": " + d.ToString();
-    if (limiter.Admit(line)) std::printf("%s\n", line.c_str());
+    if (limiter.Admit(line)) std::printf("%s\n", PrintableText(line).c_str());
   }
   limiter.PrintSummary(kName, stdout);
   if (!ok) return kExitFailure;
   size_t objects = 0;
   for (const SceneRecord& s : records.scenes) objects += s.objects.size();
+  const WorkCosts costs = EstimateWorkCosts(records);
+  const WorkBudget budget;
   std::printf("%s: %s of %zu bytes: %zu pages, %zu textures, %zu scenes, %zu objects, %zu timeline entries, "
               "loop %u ms, end %u ms%s\n",
               input.c_str(), kind == FileKind::kSource ? "compiles to a production blob" : "production blob", bytes.size(),
               records.pages.size(), records.textures.size(), records.scenes.size(), objects, records.timeline.size(),
               records.loopMs, records.endMs, diagnostics.empty() ? "" : " (with warnings)");
+  // How far inside its budget each kind of work lies.
+  std::printf("%s: work: %lld of %lld layer passes painting, %lld of %lld face operations building meshes, at most "
+              "%lld of %lld layers a frame\n",
+              input.c_str(), static_cast<long long>(costs.paintingPasses), static_cast<long long>(budget.paintingPasses),
+              static_cast<long long>(costs.meshFaceOperations), static_cast<long long>(budget.meshFaceOperations),
+              static_cast<long long>(costs.layersPerFrame), static_cast<long long>(budget.layersPerFrame));
   return 0;
 }
 

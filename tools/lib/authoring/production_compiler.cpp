@@ -1,9 +1,12 @@
 #include "authoring/production_compiler.h"
 
+#include <yaml-cpp/depthguard.h>
+
 #include <algorithm>
 #include <map>
 
 #include "authoring/compile_sections.h"
+#include "base/format_message.h"
 #include "authoring/production_check.h"
 #include "authoring/production_writer.h"
 #include "authoring/yaml_faults.h"
@@ -197,6 +200,12 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   Node root;
   try {
     root = YAML::Load(text);
+  } catch (const YAML::DeepRecursion& e) {
+    // The reader's own guard against a stack overflow; its message would only say "bad file".
+    reader.Error(e.mark, FormatMessage("lists and maps are nested deeper than %d levels; the reader stops there",
+                                       e.depth() - 1));
+    out.diagnostics = std::move(reader.diagnostics);
+    return false;
   } catch (const YAML::Exception& e) {
     // The reader names where it gave up; a fault the scan finds at or before that place is the cause.
     const std::optional<YamlFault> fault = FindYamlFault(text);
