@@ -1,6 +1,5 @@
 // vantoris-tool check FILE: validates a production (blob or source), or music (XM module or score),
 // and names every fault.
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -59,13 +58,9 @@ int RunCheck(int argc, char** argv) {
   if (!ReadInputFile(input, kModuleInput, &bytes, &why)) return Fail(kName, why);
   const FileKind kind = KindOfFile(input, bytes);
   if (kind == FileKind::kModule) return CheckModule(input, bytes);
-  // A blob opens with its realSize, 1 to 4, and a source or a score is text: an empty file, or one
-  // holding control bytes other than tabs and line ends, is some other kind of file (a picture),
-  // not a damaged production.
-  const bool realSize = !bytes.empty() && bytes[0] >= 1 && bytes[0] <= 4;
-  const bool binary = std::any_of(bytes.begin(), bytes.end(),
-                                  [](uint8_t b) { return (b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7f; });
-  if (!realSize && (bytes.empty() || binary))
+  // A blob opens with its realSize, 1 to 4, and a source or score is text: any other file (a
+  // picture, say) is some other kind of file, not a damaged production.
+  if (bytes.empty() || kind == FileKind::kOther)
     return Fail(kName, input + ": is neither a production nor an XM module" +
                            (bytes.empty() ? std::string(" (it is empty)") : std::string()));
   if (kind == FileKind::kScore) {

@@ -43,6 +43,7 @@ FileKind KindOfText(const std::vector<uint8_t>& bytes) {
 // What to do with a file of the wrong kind.
 std::string WrongKind(const std::string& path, FileKind kind, const char* wanted) {
   const char* hint = kind == FileKind::kModule || kind == FileKind::kScore ? "give it as --module" : "give it as the production";
+  if (kind == FileKind::kOther) return path + ": is " + KindName(kind) + " (" + wanted + " is wanted)";
   return path + ": this is " + KindName(kind) + ", not " + wanted + "; " + hint;
 }
 
@@ -52,6 +53,8 @@ FileKind KindOfFile(const std::string& path, const std::vector<uint8_t>& bytes) 
   const size_t magic = sizeof kXmMagic - 1;
   if (bytes.size() >= magic && std::memcmp(bytes.data(), kXmMagic, magic) == 0) return FileKind::kModule;
   if (!bytes.empty() && bytes[0] >= 1 && bytes[0] <= 4) return FileKind::kBlob;  // realSize: no text starts so
+  for (size_t i = 0; i < bytes.size() && i < 4096; ++i)
+    if (bytes[i] < 0x20 && bytes[i] != '\t' && bytes[i] != '\n' && bytes[i] != '\r') return FileKind::kOther;
   if (EndsWith(path, ".yaml") || EndsWith(path, ".yml")) return FileKind::kSource;
   if (EndsWith(path, ".score")) return FileKind::kScore;
   if (EndsWith(path, ".bin") || bytes.empty()) return FileKind::kBlob;
@@ -63,6 +66,7 @@ const char* KindName(FileKind kind) {
     case FileKind::kModule: return "an XM module";
     case FileKind::kScore: return "a score";
     case FileKind::kSource: return "a YAML source";
+    case FileKind::kOther: return "neither a production nor music";
     case FileKind::kBlob: break;
   }
   return "a production blob";

@@ -20,12 +20,13 @@
 
 namespace vantoris::tool {
 
-enum class FileKind { kModule, kScore, kSource, kBlob };
+enum class FileKind { kModule, kScore, kSource, kBlob, kOther };
 
-// By content where it tells (an XM's magic, a blob's first byte), else by the name's extension
-// (.yaml, .yml, .score), else by the first statement (a score's ';' comments and bare words).
+// By content where it tells (an XM's magic, a blob's first byte, control bytes that no text holds:
+// some other kind of file), else by the name's extension (.yaml, .yml, .score), else by the first
+// statement (a score's ';' comments and bare words).
 FileKind KindOfFile(const std::string& path, const std::vector<uint8_t>& bytes);
-// "an XM module", "a score", "a YAML source", "a production blob".
+// "an XM module", "a score", "a YAML source", "a production blob", "neither a production nor music".
 const char* KindName(FileKind kind);
 
 struct MusicInput {

@@ -115,12 +115,12 @@ TEST_F(OwnShowTest, ToolsReadTheSourceAndTheScoreAsTheyReadTheCompiledFiles) {
   const ToolRun checkSource = Tool("check " + show + " --score " + score), checkBlob = Tool("check show.bin");
   ASSERT_EQ(checkSource.status, 0) << checkSource.out;
   ASSERT_EQ(checkBlob.status, 0) << checkBlob.out;
-  // The same verdict, each line naming its own input.
-  auto verdict = [](std::string out, const std::string& name) {
-    for (size_t at; (at = out.find(name)) != std::string::npos;) out.erase(at, name.size());
-    return out.substr(out.find(" of "));
+  // The summary after the file's name and kind, and the work line after the file's name.
+  auto afterNames = [](const std::string& out) {
+    const size_t second = out.find('\n') + 1;
+    return out.substr(out.find(" of "), second - out.find(" of ")) + out.substr(out.find(": ", second));
   };
-  EXPECT_EQ(verdict(checkSource.out, show), verdict(checkBlob.out, "show.bin"));
+  EXPECT_EQ(afterNames(checkSource.out), afterNames(checkBlob.out));
   const ToolRun checkScore = Tool("check " + score), checkModule = Tool("check music.xm");
   EXPECT_EQ(checkScore.out.substr(checkScore.out.find(": ")), checkModule.out.substr(checkModule.out.find(": ")));
 }
