@@ -9,6 +9,44 @@
 
 namespace vantoris {
 
+namespace {
+
+constexpr int kLimiterChunk = 64;
+constexpr float kFullScale = 32767.0f;
+constexpr float kRecoveryPerChunk = 1.005f;
+
+// The gain under which the chunk's loudest value, at the output level, stays within full scale.
+float ChunkNeed(const float* x, int frames) {
+  float peak = 0;
+  for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(x[i]));
+  peak *= kOutputLevel;
+  return peak > kFullScale ? kFullScale / peak : 1.0f;
+}
+
+}  // namespace
+
+void LimitBlock(float* block, int frames, float& gain) {
+  float need = ChunkNeed(block, std::min(kLimiterChunk, frames));
+  float g = std::min(gain, need);
+  for (int at = 0; at < frames; at += kLimiterChunk) {
+    const int n = std::min(kLimiterChunk, frames - at);
+    float* x = block + 2 * at;
+    const int next = at + n;
+    const float nextNeed = next < frames ? ChunkNeed(x + 2 * n, std::min(kLimiterChunk, frames - next)) : need;
+    // The gain at the chunk's end suits both chunks it joins, so the ramp between stays under both.
+    const float end = std::min({g * kRecoveryPerChunk, need, nextNeed, 1.0f});
+    const float step = (end - g) / n;
+    for (int i = 0; i < n; ++i) {
+      const float k = kOutputLevel * (g + step * i);
+      x[2 * i] *= k;
+      x[2 * i + 1] *= k;
+    }
+    g = end;
+    need = nextNeed;
+  }
+  gain = g;
+}
+
 void ClipToPcm16(int16_t* dest, const float* source, int frames) {
   if (frames <= 0 || !dest || !source) return;
   const int count = frames * 2;

@@ -114,6 +114,43 @@ void SetEnvelopePositions(Channel& c, const Instrument& in, int param) {
     SetEnvelopePosition(c.panningEnvelope, PanningEnvelopeOf(in), param, !c.keyOff);
 }
 
+// The semitones above the note an arpeggio plays on this tick, as the tracker that wrote the file
+// counts its ticks. FastTracker 2 counts the ticks left until the row (or a pattern delay's repeat
+// of it) ends, r = speed - tick % speed:
+//   r % 3 == 0: the note    r % 3 == 1: + x    r % 3 == 2: + y    r == 16: the note    r > 16: + y
+// so speed 6 plays 0 y x 0 y x and speed 4 plays 0 0 y x. MadTracker and Skale Tracker count
+// from the row's start: 0 x y 0 x y.
+int ArpeggioSemitones(const Song& song, int param) {
+  const int x = param >> 4, y = param & 15;
+  if (song.trackerRules & kRowStartArpeggio) {
+    const int phase = song.tick % 3;
+    return phase == 0 ? 0 : phase == 1 ? x : y;
+  }
+  const int left = song.speed - song.tick % std::max(song.speed, 1);
+  if (left > 16) return y;
+  if (left == 16) return 0;
+  const int phase = left % 3;
+  return phase == 0 ? 0 : phase == 1 ? x : y;
+}
+
+// FastTracker 2 plays the arpeggio's notes on the semitone grid of the note's tuning, from the
+// note nearest the present pitch (so after a slide, too); the trackers that count from the row's
+// start add the semitones to the note that was played.
+void Arpeggio(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  const Song& song = ctx.song;
+  const int n = ArpeggioSemitones(song, ctx.cell.param);
+  int32_t target = c.period;
+  if (n && (song.trackerRules & kRowStartArpeggio)) {
+    target += NotePeriod(song, c.realNote + n, c.finetune) - NotePeriod(song, c.realNote, c.finetune);
+  } else if (n) {
+    target = NotePeriod(song, NearestNote(song, c.period, c.finetune) + n, c.finetune);
+  }
+  // Linear periods count down as the pitch rises; the delta is added the other way (UpdateVoice).
+  c.periodDelta = song.LinearFrequencies() ? c.period - target : target - c.period;
+  c.updateFlags |= kFrequencyChanged;
+}
+
 void ExtendedFirstTick(EffectContext& ctx) {
   Channel& c = ctx.channel;
   Song& song = ctx.song;
@@ -344,19 +381,9 @@ void LaterTickEffect(EffectContext& ctx) {
   Song& song = ctx.song;
   int param = ctx.cell.param;
   switch (ctx.cell.effect) {
-    case kArpeggio: {
-      if (!param) break;
-      int phase = song.tick % 3;
-      int n = phase == 0 ? 0 : phase == 1 ? (param >> 4) : (param & 15);
-      if (song.LinearFrequencies()) {
-        c.periodDelta = n * 64;
-      } else {
-        int finetune = ctx.sample.finetune;
-        c.periodDelta = AmigaPeriod(c.realNote + n, finetune) - AmigaPeriod(c.realNote, finetune);
-      }
-      c.updateFlags |= kFrequencyChanged;
+    case kArpeggio:
+      if (param) Arpeggio(ctx);
       break;
-    }
     case kPortaUp:
       c.period = std::max(c.period - c.portaUpMemory * 4, kMinPortaUpPeriod);
       c.periodDelta = 0;

@@ -32,6 +32,17 @@ void MixVoices(Voice* voices, const MixSettings& settings, float* dest, int fram
 // Mixes one voice (exposed for tests).
 void MixVoice(Voice& voice, const MixSettings& settings, float* dest, int frames);
 
+// The output's level against the plain sum of the voices: 0.753 (-2.46 dB), the level at which
+// the reference player mixes XM modules.
+inline constexpr float kOutputLevel = 192.0f / 255.0f;
+
+// Scales a finished block of `frames` stereo frames by kOutputLevel and keeps it within 16 bits
+// without clipping it. Where a chunk of 64 frames would pass full scale the gain falls, linearly
+// and before that chunk begins (the rest of the block is the look-ahead), to what the chunk needs;
+// afterwards it recovers by 0.04 dB a chunk. `gain` carries the limiter from block to block
+// (1 while nothing needs limiting).
+void LimitBlock(float* block, int frames, float& gain);
+
 // Rounds `frames` stereo frames of floats to the nearest integer (ties to even) within 16 bits.
 void ClipToPcm16(int16_t* dest, const float* source, int frames);
 

@@ -46,11 +46,6 @@ const Sample& PlayingSample(const Song& song, const Channel& c) {
   return c.playingSample ? *c.playingSample : song.emptySample;
 }
 
-// The period of a note (0-based, relative note included) in the song's frequency table.
-int32_t NotePeriod(const Song& song, int note, int finetune) {
-  return song.LinearFrequencies() ? LinearPeriod(note, finetune) : AmigaPeriod(note, finetune);
-}
-
 // Envelopes, fadeout and auto-vibrato of the playing note, then the hand-over to the voice: the
 // last step of every channel on every tick, once every channel's cell and effects have run (so
 // a global volume change from any column reaches every channel on the same tick).
@@ -87,7 +82,33 @@ void ProcessTickChannel(MusicEngine& engine, Song& song, Channel& c, const Patte
 
 }  // namespace
 
-void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell, bool effectsToo) {
+int32_t NotePeriod(const Song& song, int note, int finetune) {
+  return song.LinearFrequencies() ? LinearPeriod(note, finetune) : AmigaPeriod(note, finetune);
+}
+
+int NearestNote(const Song& song, int32_t period, int finetune) {
+  // Periods fall as notes rise: walk up while the next note lies nearer.
+  int note = 0;
+  while (note + 1 < kPlayableNotes &&
+         std::abs(NotePeriod(song, note + 1, finetune) - period) < std::abs(NotePeriod(song, note, finetune) - period))
+    ++note;
+  return note;
+}
+
+// A note that, with the relative note of the sample it selects, falls outside C-0 to B-9 is no
+// note: the cell plays as if it had none and the note before goes on.
+bool OutOfRange(Song& song, const Channel& c, const PatternCell& cell) {
+  if (!IsRealNote(cell.note)) return false;
+  Channel probe = c;
+  probe.note = static_cast<uint8_t>(cell.note - 1);
+  if (cell.instrument) probe.instrument = static_cast<uint8_t>(cell.instrument - 1);
+  const int real = probe.note + SelectInstrument(song, probe).sample->relativeNote;
+  return real < 0 || real >= kPlayableNotes;
+}
+
+void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& given, bool effectsToo) {
+  PatternCell cell = given;
+  if (OutOfRange(song, c, cell)) cell.note = 0;
   // A delayed note is always triggered, whatever portamento its cell holds.
   const bool tonePorta = effectsToo && IsTonePortamento(cell);
   const bool keyOffEffect = cell.effect == kKeyOffEffect && cell.param == 0;
@@ -270,8 +291,15 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
     voice.pan = std::clamp(p, 0, 255);
   }
   if (c.updateFlags & (kVolumeChanged | kPanningChanged)) {
-    voice.leftVolume = (255 - voice.pan) * voice.volume / 255;
-    voice.rightVolume = voice.volume * voice.pan / 255;
+    if (!(song.trackerRules & kLinearPanning)) {
+      // The share of each side goes as the square root of its pan, so the power stays constant
+      // (pan 255 still leaves 1/16 on the left, as FastTracker 2 does).
+      voice.leftVolume = static_cast<int32_t>(voice.volume * std::sqrt((256 - voice.pan) * (1.0f / 256)));
+      voice.rightVolume = static_cast<int32_t>(voice.volume * std::sqrt(voice.pan * (1.0f / 256)));
+    } else {
+      voice.leftVolume = (255 - voice.pan) * voice.volume / 255;
+      voice.rightVolume = voice.volume * voice.pan / 255;
+    }
   }
   if (c.updateFlags & kFrequencyChanged) {
     uint32_t freq = song.LinearFrequencies() ? LinearFrequency(c.period, c.periodDelta)

@@ -45,6 +45,13 @@ void HaltSong(MusicEngine& engine, Song& song);
 // Resets the song's playing state and the first channelCount channels (bound to voices 0..n-1).
 void ResetSongPlayback(MusicEngine& engine, Song& song);
 
+// Notes a sample can play: C-0 to B-9, counted with the sample's relative note.
+inline constexpr int kPlayableNotes = 120;
+// The period of a note (0-based, relative note included) in the song's frequency table.
+int32_t NotePeriod(const Song& song, int note, int finetune);
+// The note whose period lies nearest to `period` (the lower one of two as near).
+int NearestNote(const Song& song, int32_t period, int finetune);
+
 // The current pattern, or null when the order names none.
 const Pattern* CurrentPattern(const Song& song);
 

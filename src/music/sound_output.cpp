@@ -104,6 +104,7 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   ResetSongPlayback(engine, *song);
 
   out.currentSong = song;
+  out.limiterGain = 1;
   size_t samples = static_cast<size_t>(out.ringFrames) * 2;
   out.blockRecords = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount));
   out.heardHistory = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount) * 2);
@@ -166,6 +167,7 @@ void FillBlock(MusicEngine& engine) {
   out.heardHistory[out.blocksMixed % (2 * out.blockCount)].timeMs.store(song.timeMs, std::memory_order_relaxed);
   ++out.blocksMixed;
   song.samplesLeftInTick = left;
+  LimitBlock(block, out.blockFrames, out.limiterGain);
   ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames);
   out.fillBlock = (out.fillBlock + 1) % out.blockCount;
 }

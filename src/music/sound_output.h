@@ -29,6 +29,7 @@ struct SoundOutput {
   int32_t blockCount = 0;
   int32_t rampFrames = 0;
   float inverseRampFrames = 0;
+  float limiterGain = 1;  // LimitBlock's gain after the last block mixed
   std::unique_ptr<int16_t[]> outputRing;  // ringFrames * 2 samples, played in a loop
   std::unique_ptr<float[]> mixRingStorage;
   float* mixRing = nullptr;  // ringFrames * 2 floats, 16-byte aligned inside the storage

@@ -10,6 +10,7 @@
 // headers but no data, the patterns (8-byte headers, row count minus one in one byte), then the
 // data of every sample in instrument and sample order.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr char kSignature[] = "Extended Module: ";
 constexpr int kSignatureLength = 17;
+constexpr int32_t kTrackerNameOffset = 38;
+constexpr int kTrackerNameLength = 20;
 constexpr int32_t kVersionOffset = 58;
 constexpr int32_t kHeaderOffset = 60;
 constexpr uint16_t kVersionOld = 0x0102;       // instruments before patterns
@@ -36,6 +39,32 @@ constexpr int kMaxEnvelopeValue = 64;
 // and 263 bytes.
 constexpr int64_t kMaxPatternHeaderBytes = 4096;
 constexpr int64_t kMaxInstrumentHeaderBytes = 65536;
+
+// How the players of each tracker differ where the format leaves it open, measured on files that
+// name them. FastTracker 2 (and the trackers that follow it, files without a name, unknown names)
+// counts arpeggio ticks from the row's end and pans with equal power.
+struct TrackerRule {
+  const char* namePrefix;
+  uint8_t rules;
+};
+constexpr TrackerRule kTrackerRules[] = {
+    {"MadTracker", kRowStartArpeggio | kLinearPanning},
+    {"Skale Tracker", kRowStartArpeggio | kLinearPanning},
+    {"XMLiTE", kLinearPanning},
+};
+constexpr char kOpenMpt[] = "OpenMPT ";
+constexpr int kOpenMptEqualPowerVersion = 123;  // OpenMPT pans with equal power from 1.23 on
+
+uint8_t TrackerRulesOf(const char* name) {
+  for (const TrackerRule& rule : kTrackerRules)
+    if (std::strncmp(name, rule.namePrefix, std::strlen(rule.namePrefix)) == 0) return rule.rules;
+  if (std::strncmp(name, kOpenMpt, sizeof kOpenMpt - 1) == 0) {
+    int major = 0, minor = 0;
+    std::sscanf(name + sizeof kOpenMpt - 1, "%d.%d", &major, &minor);
+    if (major * 100 + minor < kOpenMptEqualPowerVersion) return kLinearPanning;
+  }
+  return 0;
+}
 
 // Little-endian reads through the stream; bytes beyond the end of the file read as zero.
 class Reader {
@@ -381,6 +410,10 @@ bool ReadXmModule(Song& song, SongStream& stream, std::string* message, std::str
     return loader.Fail("not an XM module (no \"Extended Module: \" signature at byte 0)");
   song.tickHandler = SongTick;
   song.defaultGlobalVolume = 64;
+  char trackerName[kTrackerNameLength + 1] = {};
+  in.SeekTo(kTrackerNameOffset);
+  in.Read(trackerName, kTrackerNameLength);
+  song.trackerRules = TrackerRulesOf(trackerName);
   in.SeekTo(kVersionOffset);
   const uint16_t version = in.U16();
   if (version == kVersionUnknown)

@@ -1,6 +1,8 @@
 // The pattern player and its effects, tick by tick on small in-memory songs.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -58,15 +60,26 @@ TEST(Player, NoteTriggersItsSampleAtThePitchOfItsPeriod) {
   EXPECT_EQ(c.voice->stepFrac, static_cast<uint32_t>((uint64_t{8363} << 32) / 44100));
 }
 
-TEST(Player, PanningZeroIsLeftAndTwoFiftyFiveIsRight) {
-  SongFixture f;
-  f.Set(0, 0, C4, 1, 0, kSetPanning, 0);
-  f.Set(0, 1, C4, 1, 0, kSetPanning, 255);
-  f.Tick();
-  EXPECT_EQ(f.channel(0).voice->leftVolume, 127);
-  EXPECT_EQ(f.channel(0).voice->rightVolume, 0);
-  EXPECT_EQ(f.channel(1).voice->leftVolume, 0);
-  EXPECT_EQ(f.channel(1).voice->rightVolume, 127);
+TEST(Player, PanningZeroIsLeftAndTwoFiftyFiveIsRightUnderEitherPanLaw) {
+  // Equal power (FastTracker 2): each side gets the square root of its share, so a centred voice
+  // keeps 0.707 on both sides and pan 255 still leaves 1/16 on the left. Linear: shares as they are.
+  struct Case {
+    uint8_t rules;
+    int pan;
+    int left, right;
+  };
+  const Case cases[] = {
+      {0, 0, 127, 0},   {0, 255, 7, 126},  {0, 128, 89, 89},  {0, 64, 109, 63},
+      {kLinearPanning, 0, 127, 0}, {kLinearPanning, 255, 0, 127}, {kLinearPanning, 128, 63, 63},
+  };
+  for (const Case& k : cases) {
+    SongFixture f;
+    f.song.trackerRules = k.rules;
+    f.Set(0, 0, C4, 1, 0, kSetPanning, static_cast<uint8_t>(k.pan));
+    f.Tick();
+    EXPECT_EQ(f.channel(0).voice->leftVolume, k.left) << "rules " << int{k.rules} << " pan " << k.pan;
+    EXPECT_EQ(f.channel(0).voice->rightVolume, k.right) << "rules " << int{k.rules} << " pan " << k.pan;
+  }
 }
 
 TEST(Player, ANewNoteMovesToThePartnerVoiceAndTheOldOneFadesOut) {
@@ -151,11 +164,47 @@ TEST(Player, KeyOffSilencesOrReleasesDependingOnTheEnvelope) {
   }
 }
 
-TEST(Effects, ArpeggioCyclesThroughItsThreeNotes) {
-  SongFixture f;
-  f.Set(0, 0, C4, 1, 0, kArpeggio, 0x37);
-  const int expected[] = {0, 192, 448, 0, 192};
-  for (int t = 0; t < 5; ++t) {
+TEST(Effects, ArpeggioPlaysItsNotesInTheOrderOfTheTrackerThatWroteTheFile) {
+  // FastTracker 2 counts the ticks left in the row: 0 y x at speed 6, 0 0 y x at speed 4, y while
+  // more than 16 ticks are left and the note itself at 16; MadTracker counts from the row's start.
+  struct Case {
+    const char* name;
+    uint8_t rules;
+    int speed;
+    int extendedParam;  // a pattern delay on the second channel, or 0
+    std::vector<int> semitones;
+  };
+  const Case cases[] = {
+      {"speed 6", 0, 6, 0, {0, 7, 3, 0, 7, 3, 0}},
+      {"speed 4", 0, 4, 0, {0, 0, 7, 3, 0}},
+      {"speed 4, each pattern-delay repeat counted on its own", 0, 4, 0xE1, {0, 0, 7, 3, 3, 0, 7, 3}},
+      {"speed 20", 0, 20, 0, {0, 7, 7, 7, 0, 0, 7, 3, 0}},
+      {"from the row's start", kRowStartArpeggio, 6, 0, {0, 3, 7, 0, 3, 7, 0}},
+  };
+  for (const Case& k : cases) {
+    SongFixture f(2, 16, k.speed);
+    f.song.trackerRules = k.rules;
+    f.Set(0, 0, C4, 1, 0, kArpeggio, 0x37);
+    if (k.extendedParam) f.Set(0, 1, 0, 0, 0, kExtended, static_cast<uint8_t>(k.extendedParam));
+    for (size_t t = 0; t < k.semitones.size(); ++t) {
+      f.Tick();
+      EXPECT_EQ(f.channel(0).periodDelta, k.semitones[t] * 64) << k.name << ", tick " << t;
+    }
+  }
+}
+
+TEST(Effects, ArpeggioAfterASlidePlaysOnTheSemitoneGrid) {
+  // A slide of 40 period units (5/8 of a semitone) up from C-4, then arpeggio C0: x plays the
+  // octave above C#4, the note nearest the slid pitch, not the slid pitch plus an octave; y = 0
+  // keeps the slid pitch.
+  SongFixture f(1, 16, 6);
+  f.Set(0, 0, C4, 1, 0, kPortaUp, 2);  // 8 units on each of the 5 later ticks
+  f.Set(1, 0, 0, 0, 0, kArpeggio, 0xC0);
+  f.Tick(6);
+  ASSERT_EQ(f.channel(0).period, 4608 - 40);
+  const int cSharp5 = 4608 - 64 - 12 * 64;
+  const int expected[] = {0, 0, (4608 - 40) - cSharp5};  // ticks 0, 1 (y), 2 (x)
+  for (int t = 0; t < 3; ++t) {
     f.Tick();
     EXPECT_EQ(f.channel(0).periodDelta, expected[t]) << "tick " << t;
   }
