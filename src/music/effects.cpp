@@ -88,6 +88,7 @@ void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param
   while (j < count && param >= shape.points[j + 1].x) ++j;
   if (j >= count - 1) {
     e.value = shape.points[count - 1].y;
+    e.valueFixed = e.value << 16;
     e.done = 1;
     return;
   }

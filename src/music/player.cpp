@@ -207,8 +207,10 @@ void TriggerInstrument(Channel& c) {
   c.keyOff = 0;
   c.volumeEnvelope = EnvelopeState{};
   c.volumeEnvelope.value = 64;
+  c.volumeEnvelope.valueFixed = 64 << 16;
   c.panningEnvelope = EnvelopeState{};
   c.panningEnvelope.value = 32;
+  c.panningEnvelope.valueFixed = 32 << 16;
   c.fadeVolume = 65536;
   c.fadeoutSpeed = c.playingInstrument ? c.playingInstrument->fadeout : 0;
   c.autoVibratoSweep = 0;
@@ -282,8 +284,12 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
   Voice& voice = *c.voice;
   // Stereo direction: pan 0 is full left, 255 full right.
   if (c.updateFlags & kVolumeChanged) {
-    double v = static_cast<double>(c.volume + c.volumeDelta) * c.volumeEnvelope.value *
-               c.fadeVolume * song.globalVolume * 255.0 / 34359738368.0;
+    // Volume 64, envelope 64 (in 16.16), fade 65536 and global volume 64 multiply to 2^50: full
+    // scale, which gives the voice 127 (255 / 2) in steps of 1 / kVolumeSteps. The envelope's
+    // fraction counts, so its slow tails fade smoothly.
+    constexpr double kFullScaleProduct = 1125899906842624.0;  // 2^50
+    double v = static_cast<double>(c.volume + c.volumeDelta) * c.volumeEnvelope.valueFixed * c.fadeVolume *
+               song.globalVolume * (127.5 * kVolumeSteps) / kFullScaleProduct;
     voice.volume = static_cast<int32_t>(v);
   }
   if (c.updateFlags & kPanningChanged) {

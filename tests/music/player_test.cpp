@@ -19,6 +19,9 @@
 namespace vantoris::test {
 namespace {
 
+// Volume 64 at full envelope, fade and global volume: 127.5 in steps of 1 / kVolumeSteps.
+constexpr int32_t kFullVoiceVolume = 8160;
+
 constexpr uint8_t C4 = 49;  // cell note of C-4 (note index 48)
 
 TEST(Periods, LinearAndAmigaTables) {
@@ -55,7 +58,7 @@ TEST(Player, NoteTriggersItsSampleAtThePitchOfItsPeriod) {
   EXPECT_EQ(c.period, 4608);
   ASSERT_NE(c.voice->sample, nullptr);
   EXPECT_EQ(c.volume, 64);
-  EXPECT_EQ(c.voice->volume, 127);
+  EXPECT_EQ(c.voice->volume, kFullVoiceVolume);
   EXPECT_EQ(c.voice->stepInt, 0);
   EXPECT_EQ(c.voice->stepFrac, static_cast<uint32_t>((uint64_t{8363} << 32) / 44100));
 }
@@ -69,8 +72,8 @@ TEST(Player, PanningZeroIsLeftAndTwoFiftyFiveIsRightUnderEitherPanLaw) {
     int left, right;
   };
   const Case cases[] = {
-      {0, 0, 127, 0},   {0, 255, 7, 126},  {0, 128, 89, 89},  {0, 64, 109, 63},
-      {kLinearPanning, 0, 127, 0}, {kLinearPanning, 255, 0, 127}, {kLinearPanning, 128, 63, 63},
+      {0, 0, 8160, 0},  {0, 255, 510, 8144},  {0, 128, 5769, 5769},  {0, 64, 7066, 4080},
+      {kLinearPanning, 0, 8160, 0}, {kLinearPanning, 255, 0, 8160}, {kLinearPanning, 128, 4064, 4096},
   };
   for (const Case& k : cases) {
     SongFixture f;
@@ -520,9 +523,9 @@ TEST(Player, CellRules) {
     f.Set(0, 0, C4, 1, 0, 0, 0);
     f.Set(1, 1, 0, 0, 0, kGlobalVolume, 0x20);
     f.Tick(3);
-    EXPECT_EQ(f.channel(0).voice->volume, 127);
+    EXPECT_EQ(f.channel(0).voice->volume, kFullVoiceVolume);
     f.Tick();
-    EXPECT_EQ(f.channel(0).voice->volume, 63);  // trunc(127.5 / 2)
+    EXPECT_EQ(f.channel(0).voice->volume, kFullVoiceVolume / 2);
   }
   {
     SCOPED_TRACE("a key-off without volume envelope silences the channel until a volume is given");
