@@ -11,40 +11,27 @@ namespace vantoris {
 
 namespace {
 
-constexpr int kLimiterChunk = 64;
 constexpr float kFullScale = 32767.0f;
-constexpr float kRecoveryPerChunk = 1.005f;
-
-// The gain under which the chunk's loudest value, at the output level, stays within full scale.
-float ChunkNeed(const float* x, int frames) {
-  float peak = 0;
-  for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(x[i]));
-  peak *= kOutputLevel;
-  return peak > kFullScale ? kFullScale / peak : 1.0f;
-}
+constexpr float kRecoveryPerBlock = 1.05f;  // 0.42 dB a block: about 20 dB a second
 
 }  // namespace
 
 void LimitBlock(float* block, int frames, float& gain) {
-  float need = ChunkNeed(block, std::min(kLimiterChunk, frames));
-  float g = std::min(gain, need);
-  for (int at = 0; at < frames; at += kLimiterChunk) {
-    const int n = std::min(kLimiterChunk, frames - at);
-    float* x = block + 2 * at;
-    const int next = at + n;
-    const float nextNeed = next < frames ? ChunkNeed(x + 2 * n, std::min(kLimiterChunk, frames - next)) : need;
-    // The gain at the chunk's end suits both chunks it joins, so the ramp between stays under both.
-    const float end = std::min({g * kRecoveryPerChunk, need, nextNeed, 1.0f});
-    const float step = (end - g) / n;
-    for (int i = 0; i < n; ++i) {
-      const float k = kOutputLevel * (g + step * i);
-      x[2 * i] *= k;
-      x[2 * i + 1] *= k;
-    }
-    g = end;
-    need = nextNeed;
+  float peak = 0;
+  for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(block[i]));
+  // The gain under which the block's loudest value stays within full scale.
+  const float need = std::min(kFullScale / (peak * kOutputLevel + 1.0f), 1.0f);
+  // It moves linearly across the block from where it was (or at once down to `need` if the block
+  // starts louder than that allows) to where it recovers to, never above `need`.
+  const float start = std::min(gain, need);
+  const float end = std::min(start * kRecoveryPerBlock, need);
+  const float step = (end - start) / static_cast<float>(frames);
+  for (int i = 0; i < frames; ++i) {
+    const float k = kOutputLevel * (start + step * static_cast<float>(i));
+    block[2 * i] *= k;
+    block[2 * i + 1] *= k;
   }
-  gain = g;
+  gain = end;
 }
 
 void ClipToPcm16(int16_t* dest, const float* source, int frames) {

@@ -117,36 +117,29 @@ void SetEnvelopePositions(Channel& c, const Instrument& in, int param) {
 
 // The semitones above the note an arpeggio plays on this tick, as the tracker that wrote the file
 // counts its ticks. FastTracker 2 counts the ticks left until the row (or a pattern delay's repeat
-// of it) ends, r = speed - tick % speed:
-//   r % 3 == 0: the note    r % 3 == 1: + x    r % 3 == 2: + y    r == 16: the note    r > 16: + y
-// so speed 6 plays 0 y x 0 y x and speed 4 plays 0 0 y x. MadTracker and Skale Tracker count
-// from the row's start: 0 x y 0 x y.
+// of it) ends, n = speed - tick % speed; MadTracker and Skale Tracker count from the row's start,
+// n = tick:
+//   n % 3 == 0: the note    n % 3 == 1: + x    n % 3 == 2: + y
+// and in FastTracker 2, while more than 16 ticks are left: + y; at 16 left: the note.
+// So speed 6 plays 0 y x 0 y x and speed 4 plays 0 0 y x; from the row's start, 0 x y 0 x y.
 int ArpeggioSemitones(const Song& song, int param) {
-  const int x = param >> 4, y = param & 15;
+  int count = song.speed - song.tick % std::max(song.speed, 1);
   if (song.trackerRules & kRowStartArpeggio) {
-    const int phase = song.tick % 3;
-    return phase == 0 ? 0 : phase == 1 ? x : y;
+    count = song.tick;
+  } else if (count >= 16) {
+    return count > 16 ? param & 15 : 0;
   }
-  const int left = song.speed - song.tick % std::max(song.speed, 1);
-  if (left > 16) return y;
-  if (left == 16) return 0;
-  const int phase = left % 3;
-  return phase == 0 ? 0 : phase == 1 ? x : y;
+  const int phase = count % 3;
+  return phase == 0 ? 0 : phase == 1 ? param >> 4 : param & 15;
 }
 
-// FastTracker 2 plays the arpeggio's notes on the semitone grid of the note's tuning, from the
-// note nearest the present pitch (so after a slide, too); the trackers that count from the row's
-// start add the semitones to the note that was played.
+// The arpeggio's notes lie on the semitone grid of the note's tuning, counted from the note nearest
+// the present pitch (so after a slide, too); its own note is the present pitch.
 void Arpeggio(EffectContext& ctx) {
   Channel& c = ctx.channel;
   const Song& song = ctx.song;
   const int n = ArpeggioSemitones(song, ctx.cell.param);
-  int32_t target = c.period;
-  if (n && (song.trackerRules & kRowStartArpeggio)) {
-    target += NotePeriod(song, c.realNote + n, c.finetune) - NotePeriod(song, c.realNote, c.finetune);
-  } else if (n) {
-    target = NotePeriod(song, NearestNote(song, c.period, c.finetune) + n, c.finetune);
-  }
+  const int32_t target = n ? NotePeriod(song, NearestNote(song, c.period, c.finetune) + n, c.finetune) : c.period;
   // Linear periods count down as the pitch rises; the delta is added the other way (UpdateVoice).
   c.periodDelta = song.LinearFrequencies() ? c.period - target : target - c.period;
   c.updateFlags |= kFrequencyChanged;

@@ -37,10 +37,11 @@ void MixVoice(Voice& voice, const MixSettings& settings, float* dest, int frames
 inline constexpr float kOutputLevel = 192.0f / 255.0f;
 
 // Scales a finished block of `frames` stereo frames by kOutputLevel and keeps it within 16 bits
-// without clipping it. Where a chunk of 64 frames would pass full scale the gain falls, linearly
-// and before that chunk begins (the rest of the block is the look-ahead), to what the chunk needs;
-// afterwards it recovers by 0.04 dB a chunk. `gain` carries the limiter from block to block
-// (1 while nothing needs limiting).
+// without clipping it: the block's peak sets the gain it needs (the block is the look-ahead), and
+// the gain moves linearly across the block from the last block's gain towards it, recovering by
+// 0.42 dB a block once the peaks are gone. A block louder from its first frame than the last
+// gain allows starts at the gain it needs. `gain` carries the limiter from block to block (1 while
+// nothing needs limiting).
 void LimitBlock(float* block, int frames, float& gain);
 
 // Rounds `frames` stereo frames of floats to the nearest integer (ties to even) within 16 bits.

@@ -99,11 +99,10 @@ int NearestNote(const Song& song, int32_t period, int finetune) {
 // note: the cell plays as if it had none and the note before goes on.
 bool OutOfRange(Song& song, const Channel& c, const PatternCell& cell) {
   if (!IsRealNote(cell.note)) return false;
-  Channel probe = c;
-  probe.note = static_cast<uint8_t>(cell.note - 1);
-  if (cell.instrument) probe.instrument = static_cast<uint8_t>(cell.instrument - 1);
-  const int real = probe.note + SelectInstrument(song, probe).sample->relativeNote;
-  return real < 0 || real >= kPlayableNotes;
+  const uint8_t instrument = cell.instrument ? static_cast<uint8_t>(cell.instrument - 1) : c.instrument;
+  const int note = cell.note - 1;
+  const unsigned real = static_cast<unsigned>(note + SelectSample(song, instrument, note).sample->relativeNote);
+  return real >= kPlayableNotes;
 }
 
 void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& given, bool effectsToo) {
@@ -244,10 +243,12 @@ void SetBpm(MusicEngine& engine, Song& song, int bpm) {
   song.samplesPerTick = std::max(1, static_cast<int32_t>(frames));
 }
 
-Selection SelectInstrument(Song& song, const Channel& c) {
-  if (c.instrument < song.instrumentCount && c.instrument < song.instruments.size()) {
-    Instrument& in = song.instruments[c.instrument];
-    uint8_t slot = in.sampleMap[c.note < kNoteCount ? c.note : 0];
+Selection SelectInstrument(Song& song, const Channel& c) { return SelectSample(song, c.instrument, c.note); }
+
+Selection SelectSample(Song& song, uint8_t instrument, uint8_t note) {
+  if (instrument < song.instrumentCount && instrument < song.instruments.size()) {
+    Instrument& in = song.instruments[instrument];
+    uint8_t slot = in.sampleMap[note < kNoteCount ? note : 0];
     Sample* sample = slot < kMaxSamplesPerInstrument ? in.samples[slot] : nullptr;
     return {&in, sample ? sample : &song.emptySample};
   }
@@ -298,8 +299,8 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
   }
   if (c.updateFlags & (kVolumeChanged | kPanningChanged)) {
     if (!(song.trackerRules & kLinearPanning)) {
-      // The share of each side goes as the square root of its pan, so the power stays constant
-      // (pan 255 still leaves 1/16 on the left, as FastTracker 2 does).
+      // Each side's share goes as the square root of its pan, so the power stays constant (pan
+      // 255 still leaves 1/16 on the left, as FastTracker 2 does).
       voice.leftVolume = static_cast<int32_t>(voice.volume * std::sqrt((256 - voice.pan) * (1.0f / 256)));
       voice.rightVolume = static_cast<int32_t>(voice.volume * std::sqrt(voice.pan * (1.0f / 256)));
     } else {

@@ -10,7 +10,6 @@
 // headers but no data, the patterns (8-byte headers, row count minus one in one byte), then the
 // data of every sample in instrument and sample order.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -51,18 +50,17 @@ constexpr TrackerRule kTrackerRules[] = {
     {"MadTracker", kRowStartArpeggio | kLinearPanning},
     {"Skale Tracker", kRowStartArpeggio | kLinearPanning},
     {"XMLiTE", kLinearPanning},
+    // OpenMPT pans with equal power from version 1.23 on.
+    {"OpenMPT 1.1", kLinearPanning},
+    {"OpenMPT 1.20", kLinearPanning},
+    {"OpenMPT 1.21", kLinearPanning},
+    {"OpenMPT 1.22", kLinearPanning},
+    {"vantoris-tool", kLinearPanning},  // the composer's modules are balanced for this law
 };
-constexpr char kOpenMpt[] = "OpenMPT ";
-constexpr int kOpenMptEqualPowerVersion = 123;  // OpenMPT pans with equal power from 1.23 on
 
 uint8_t TrackerRulesOf(const char* name) {
   for (const TrackerRule& rule : kTrackerRules)
     if (std::strncmp(name, rule.namePrefix, std::strlen(rule.namePrefix)) == 0) return rule.rules;
-  if (std::strncmp(name, kOpenMpt, sizeof kOpenMpt - 1) == 0) {
-    int major = 0, minor = 0;
-    std::sscanf(name + sizeof kOpenMpt - 1, "%d.%d", &major, &minor);
-    if (major * 100 + minor < kOpenMptEqualPowerVersion) return kLinearPanning;
-  }
   return 0;
 }
 
