@@ -279,7 +279,9 @@ void FirstTickEffect(EffectContext& ctx) {
       if (param) c.portaDownMemory = static_cast<uint8_t>(param);
       break;
     case kTonePorta:
-      if (param) c.portaSpeed = static_cast<uint8_t>(param);
+      // A speed in the same cell's volume-column portamento wins: FastTracker 2 reads that
+      // column after the effect. (Both slide on the later ticks.)
+      if (param && !((ctx.cell.volume >> 4) == 0xF && (ctx.cell.volume & 15))) c.portaSpeed = static_cast<uint8_t>(param);
       c.portaTarget = c.notePeriod;
       c.updateFlags &= ~(kTrigger | kFrequencyChanged);
       break;

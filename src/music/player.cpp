@@ -118,7 +118,7 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& gi
     // A delayed key-off starts the fadeout again from full volume.
     if (!effectsToo) c.fadeVolume = 65536;
     KeyOff(c);
-    if (cell.instrument) ResetVolumes(c);
+    if (cell.instrument) ResetVolumes(c, c.playingSample);
     // With an instrument number it restarts the instrument after releasing it.
     if (cell.instrument && !effectsToo) TriggerInstrument(c);
   } else if (tonePorta) {
@@ -127,7 +127,7 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& gi
       c.notePeriod = NotePeriod(song, cell.note + PlayingSample(song, c).relativeNote - 1, c.finetune);
     }
     if (cell.instrument) {
-      ResetVolumes(c);
+      ResetVolumes(c, c.playingSample);
       TriggerInstrument(c);
     }
   } else if (IsRealNote(cell.note) && cell.instrument && SelectInstrument(song, c).instrument->sampleCount == 0) {
@@ -140,13 +140,15 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& gi
   } else if (IsRealNote(cell.note)) {
     c.note = static_cast<uint8_t>(cell.note - 1);
     TriggerNote(song, c, cell);
-    if (cell.instrument) ResetVolumes(c);
+    if (cell.instrument) ResetVolumes(c, c.playingSample);
     // A delayed note restarts the envelopes even without an instrument number.
     if (cell.instrument || !effectsToo) TriggerInstrument(c);
   } else if (cell.instrument) {
-    // The new instrument's envelopes and fadeout apply at once; its sample waits for a note.
-    c.playingInstrument = SelectInstrument(song, c).instrument;
-    ResetVolumes(c);
+    // The volume and panning return to the playing sample's (on a channel that has not played
+    // yet, to those of the sample the instrument maps the note to, which the notes after it
+    // then play at) and the playing instrument's envelopes and fadeout start again; the new
+    // instrument waits for a note. A missing instrument's number changes neither.
+    ResetVolumes(c, c.playingSample ? c.playingSample : SelectInstrument(song, c).sample);
     TriggerInstrument(c);
   }
 
@@ -185,10 +187,10 @@ void RetriggerNote(Channel& c) {
   c.updateFlags |= kTrigger | kFrequencyChanged;
 }
 
-void ResetVolumes(Channel& c) {
-  if (c.playingSample) {
-    c.volume = c.playingSample->volume;
-    c.panning = c.playingSample->panning;
+void ResetVolumes(Channel& c, const Sample* defaults) {
+  if (defaults) {
+    c.volume = defaults->volume;
+    c.panning = defaults->panning;
   }
   c.volumeDelta = 0;
   // The tremor starts its count again with every instrument number, a key-off's too.

@@ -36,7 +36,8 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& channel, const PatternCe
 void TriggerNote(Song& song, Channel& channel, const PatternCell& cell);
 // Starts the playing note's sample again from its start, at the note's pitch.
 void RetriggerNote(Channel& channel);
-void ResetVolumes(Channel& channel);
+// The volume and panning become the sample's defaults (none: they stay).
+void ResetVolumes(Channel& channel, const Sample* defaults);
 void TriggerInstrument(Channel& channel);
 void KeyOff(Channel& channel);
 void UpdateVoice(MusicEngine& engine, Channel& channel, const Sample& sample, const Song& song);

@@ -473,6 +473,49 @@ TEST(Player, CellRules) {
     in.volumeSustain = 1;
   };
   {
+    SCOPED_TRACE("an instrument number on a channel that has not played: the notes after it sound");
+    SongFixture f(1, 4, 2);
+    f.sample().volume = 40;
+    f.Set(0, 0, 0, 1, 0, 0, 0);
+    f.Set(1, 0, C4, 0, 0, 0, 0);
+    f.Tick(3);
+    EXPECT_EQ(f.channel(0).volume, 40);
+    EXPECT_GT(f.channel(0).voice->volume, 0);
+  }
+  {
+    SCOPED_TRACE("a missing instrument's number without a note: the playing instrument's key-off still fades");
+    SongFixture f(1, 4, 2);
+    withEnvelope(f);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, 0, 5, 0, 0, 0);
+    f.Set(2, 0, kKeyOffNote, 0, 0, 0, 0);
+    f.Tick(5);
+    EXPECT_EQ(f.channel(0).keyOff, 1);
+    EXPECT_EQ(f.channel(0).volume, 64) << "released by its envelope, not silenced";
+    EXPECT_EQ(f.channel(0).playingInstrument, &f.instrument());
+  }
+  {
+    SCOPED_TRACE("a note beyond B-9 with its sample's relative note is ignored: the note before goes on");
+    SongFixture f(1, 4, 2);
+    f.sample().relativeNote = 40;
+    f.Set(0, 0, C4, 1, 0, 0, 0);  // 48 + 40 = 88
+    f.Set(1, 0, 90, 1, 0, 0, 0);  // 89 + 40 = 129: out of range
+    f.Tick(2);
+    const Voice* voice = f.channel(0).voice;
+    const int32_t period = f.channel(0).period;
+    f.Tick();
+    EXPECT_EQ(f.channel(0).voice, voice) << "no new trigger";
+    EXPECT_EQ(f.channel(0).period, period);
+  }
+  {
+    SCOPED_TRACE("volume-column portamento with a speed and 3xx in one cell: the column's speed, twice a tick");
+    SongFixture f(1, 4, 4);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, C4 + 7, 0, 0xF1, kTonePorta, 0xA4);
+    f.Tick(6);
+    EXPECT_EQ(f.channel(0).period, 4608 - 2 * 16 * 4);
+  }
+  {
     SCOPED_TRACE("a note without an instrument number keeps the envelope's position; with one it restarts");
     for (uint8_t instrument : {0, 1}) {
       SongFixture f(1, 4, 2);
