@@ -145,6 +145,18 @@ void Arpeggio(EffectContext& ctx) {
   c.updateFlags |= kFrequencyChanged;
 }
 
+// One tick of a multi retrigger: every retrigInterval ticks, counted across rows, the note starts
+// again with its volume changed by the mode and the cell's volume-column volume or panning.
+void MultiRetriggerTick(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  if (!c.retrigInterval || ++c.retrigCount < c.retrigInterval) return;
+  c.retrigCount = 0;
+  if (c.retrigVolumeMode) RetriggerVolume(c);
+  if (ctx.cell.volume >= 0x10 && ctx.cell.volume <= 0x50) SetVolume(c, ctx.cell.volume - 16);
+  else if ((ctx.cell.volume >> 4) == 0xC) SetPanning(c, (ctx.cell.volume & 15) * 16);
+  RetriggerNote(c);
+}
+
 void ExtendedFirstTick(EffectContext& ctx) {
   Channel& c = ctx.channel;
   Song& song = ctx.song;
@@ -352,6 +364,11 @@ void FirstTickEffect(EffectContext& ctx) {
       // Each nibble keeps its own memory.
       if (x) c.retrigVolumeMode = static_cast<uint8_t>(x);
       if (y) c.retrigInterval = static_cast<uint8_t>(y);
+      // The count runs on through the first tick of every row: a note starts it again (already
+      // at one when its volume column is empty, as FastTracker 2 counts), a row without one may
+      // retrigger on its first tick.
+      if (c.updateFlags & kTrigger) c.retrigCount = !ctx.cell.volume;
+      else MultiRetriggerTick(ctx);
       break;
     case kTremor:
       if (param) {
@@ -417,16 +434,7 @@ void LaterTickEffect(EffectContext& ctx) {
       c.panning = Slide(c.panning, c.panSlideMemory, 255);
       c.updateFlags |= kPanningChanged;
       break;
-    case kMultiRetrigger:
-      if (!c.retrigInterval) break;
-      // Counted across rows: a new instrument number restarts the count.
-      if (++c.retrigCount < c.retrigInterval) break;
-      c.retrigCount = 0;
-      if (c.retrigVolumeMode) RetriggerVolume(c);
-      if (ctx.cell.volume >= 0x10 && ctx.cell.volume <= 0x50) SetVolume(c, ctx.cell.volume - 16);
-      else if ((ctx.cell.volume >> 4) == 0xC) SetPanning(c, (ctx.cell.volume & 15) * 16);
-      RetriggerNote(c);
-      break;
+    case kMultiRetrigger: MultiRetriggerTick(ctx); break;
     case kKeyOffEffect:
       if (song.tick == param) KeyOff(c);
       break;

@@ -89,9 +89,13 @@ int32_t NotePeriod(const Song& song, int note, int finetune) {
 int NearestNote(const Song& song, int32_t period, int finetune) {
   // Periods fall as notes rise: walk up while the next note lies nearer.
   int note = 0;
-  while (note + 1 < kPlayableNotes &&
-         std::abs(NotePeriod(song, note + 1, finetune) - period) < std::abs(NotePeriod(song, note, finetune) - period))
-    ++note;
+  int32_t distance = std::abs(NotePeriod(song, 0, finetune) - period);
+  for (int next = 1; next < kPlayableNotes; ++next) {
+    const int32_t d = std::abs(NotePeriod(song, next, finetune) - period);
+    if (d >= distance) break;
+    distance = d;
+    note = next;
+  }
   return note;
 }
 
