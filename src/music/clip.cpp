@@ -18,20 +18,15 @@ constexpr float kRecoveryPerBlock = 1.05f;  // 0.42 dB a block: about 20 dB a se
 
 void LimitBlock(float* block, int frames, float& gain) {
   float peak = 0;
-  for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(block[i]));
+  for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(block[i]) * kOutputLevel);
   // The gain under which the block's loudest value stays within full scale.
-  const float need = std::min(kFullScale / (peak * kOutputLevel + 1.0f), 1.0f);
+  const float need = std::min(kFullScale / (peak + 1.0f), 1.0f);
   // It moves linearly across the block from where it was (or at once down to `need` if the block
   // starts louder than that allows) to where it recovers to, never above `need`.
   const float start = std::min(gain, need);
-  const float end = std::min(start * kRecoveryPerBlock, need);
-  const float step = (end - start) / static_cast<float>(frames);
-  for (int i = 0; i < frames; ++i) {
-    const float k = kOutputLevel * (start + step * static_cast<float>(i));
-    block[2 * i] *= k;
-    block[2 * i + 1] *= k;
-  }
-  gain = end;
+  gain = std::min(start * kRecoveryPerBlock, need);
+  const float step = (gain - start) / static_cast<float>(2 * frames);
+  for (int i = 0; i < 2 * frames; ++i) block[i] *= kOutputLevel * (start + step * static_cast<float>(i & ~1));
 }
 
 void ClipToPcm16(int16_t* dest, const float* source, int frames) {

@@ -170,6 +170,8 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& gi
 
 void TriggerNote(Song& song, Channel& c, const PatternCell& cell) {
   Selection selected = SelectInstrument(song, c);
+  // A note that brings in the instrument an earlier row named without a note takes its fadeout.
+  if (selected.instrument != c.playingInstrument) c.fadeoutSpeed = selected.instrument->fadeout;
   c.playingInstrument = selected.instrument;
   c.playingSample = selected.sample;
   const Sample& sample = *selected.sample;
