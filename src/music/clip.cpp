@@ -3,9 +3,6 @@
 
 #include "music/mixer.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vantoris {
 
@@ -16,7 +13,7 @@ constexpr float kRecoveryPerBlock = 1.05f;  // 0.42 dB a block: about 20 dB a se
 
 }  // namespace
 
-void LimitBlock(float* block, int frames, float& gain) {
+LimiterRamp PlanLimiter(const float* block, int frames, float& gain) {
   float peak = 0;
   for (int i = 0; i < 2 * frames; ++i) peak = std::max(peak, std::fabs(block[i]) * kOutputLevel);
   // The gain under which the block's loudest value stays within full scale.
@@ -25,28 +22,14 @@ void LimitBlock(float* block, int frames, float& gain) {
   // starts louder than that allows) to where it recovers to, never above `need`.
   const float start = std::min(gain, need);
   gain = std::min(start * kRecoveryPerBlock, need);
-  const float step = (gain - start) / static_cast<float>(2 * frames);
-  for (int i = 0; i < 2 * frames; ++i) block[i] *= kOutputLevel * (start + step * static_cast<float>(i & ~1));
+  return {kOutputLevel * start, kOutputLevel * (gain - start) / static_cast<float>(2 * frames)};
 }
 
-void ClipToPcm16(int16_t* dest, const float* source, int frames) {
+void ClipToPcm16(int16_t* dest, const float* source, int frames, LimiterRamp ramp) {
   if (frames <= 0 || !dest || !source) return;
-  const int count = frames * 2;
-  int i = 0;
-#if defined(__SSE2__)
-  // Four values at a time: convert with the default rounding (to nearest, ties to even), then pack
-  // to 16 bits with saturation. Values are first kept within +-65536 so the conversion is exact.
-  const __m128 low = _mm_set1_ps(-65536.0f), high = _mm_set1_ps(65536.0f);
-  for (; i + 8 <= count; i += 8) {
-    __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i), low), high);
-    __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i + 4), low), high);
-    __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), packed);
-  }
-#endif
-  for (; i < count; ++i) {
-    float v = std::clamp(source[i], -32768.0f, 32767.0f);
-    dest[i] = static_cast<int16_t>(std::nearbyint(v));
+  for (int i = 0; i < frames * 2; ++i) {
+    const float v = std::clamp(source[i] * (ramp.start + ramp.step * static_cast<float>(i)), -32768.0f, 32767.0f);
+    dest[i] = static_cast<int16_t>(std::lrintf(v));
   }
 }
 

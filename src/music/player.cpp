@@ -99,19 +99,7 @@ int NearestNote(const Song& song, int32_t period, int finetune) {
   return note;
 }
 
-// A note that, with the relative note of the sample it selects, falls outside C-0 to B-9 is no
-// note: the cell plays as if it had none and the note before goes on.
-bool OutOfRange(Song& song, const Channel& c, const PatternCell& cell) {
-  if (!IsRealNote(cell.note)) return false;
-  const uint8_t instrument = cell.instrument ? static_cast<uint8_t>(cell.instrument - 1) : c.instrument;
-  const int note = cell.note - 1;
-  const unsigned real = static_cast<unsigned>(note + SelectSample(song, instrument, note).sample->relativeNote);
-  return real >= kPlayableNotes;
-}
-
-void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& given, bool effectsToo) {
-  PatternCell cell = given;
-  if (OutOfRange(song, c, cell)) cell.note = 0;
+void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell, bool effectsToo) {
   // A delayed note is always triggered, whatever portamento its cell holds.
   const bool tonePorta = effectsToo && IsTonePortamento(cell);
   const bool keyOffEffect = cell.effect == kKeyOffEffect && cell.param == 0;
@@ -170,6 +158,9 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& gi
 
 void TriggerNote(Song& song, Channel& c, const PatternCell& cell) {
   Selection selected = SelectInstrument(song, c);
+  // A note that with its sample's relative note falls outside C-0 to B-9 is no note: the note
+  // before goes on (an instrument number in the cell acts as it does without a note).
+  if (static_cast<unsigned>(c.note + selected.sample->relativeNote) >= kPlayableNotes) return;
   // A note that brings in the instrument an earlier row named without a note takes its fadeout.
   if (selected.instrument != c.playingInstrument) c.fadeoutSpeed = selected.instrument->fadeout;
   c.playingInstrument = selected.instrument;
@@ -250,8 +241,6 @@ void SetBpm(MusicEngine& engine, Song& song, int bpm) {
   // At least one frame per tick, so mixing always moves forward.
   song.samplesPerTick = std::max(1, static_cast<int32_t>(frames));
 }
-
-Selection SelectInstrument(Song& song, const Channel& c) { return SelectSample(song, c.instrument, c.note); }
 
 Selection SelectSample(Song& song, uint8_t instrument, uint8_t note) {
   if (instrument < song.instrumentCount && instrument < song.instruments.size()) {

@@ -21,9 +21,11 @@ struct Selection {
   Instrument* instrument;
   Sample* sample;
 };
-Selection SelectInstrument(Song& song, const Channel& channel);
 // The same for an instrument (0-based) and a note (0-based) given apart from a channel.
 Selection SelectSample(Song& song, uint8_t instrument, uint8_t note);
+inline Selection SelectInstrument(Song& song, const Channel& channel) {
+  return SelectSample(song, channel.instrument, channel.note);
+}
 
 // What a cell's note and instrument number do, as FastTracker 2 plays them:
 //   a note triggers the sample the instrument maps it to; an instrument number resets the

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -167,8 +168,8 @@ void FillBlock(MusicEngine& engine) {
   out.heardHistory[out.blocksMixed % (2 * out.blockCount)].timeMs.store(song.timeMs, std::memory_order_relaxed);
   ++out.blocksMixed;
   song.samplesLeftInTick = left;
-  LimitBlock(block, out.blockFrames, out.limiterGain);
-  ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames);
+  ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames,
+              PlanLimiter(block, out.blockFrames, out.limiterGain));
   out.fillBlock = (out.fillBlock + 1) % out.blockCount;
 }
 

@@ -111,29 +111,31 @@ TEST(Mixer, InterpolatesBetweenNeighbours) {
 }
 
 TEST(Mixer, TheLimiterScalesToTheOutputLevelAndNeverClips) {
-  // A quiet block is only scaled; a block whose middle peaks at twice full scale is brought under
-  // full scale before the peak arrives, smoothly (no step in the gain), and the gain recovers.
+  // A quiet block is only scaled to the output level; a block whose middle peaks at twice full
+  // scale is brought under full scale with no sample clipped, smoothly (no step in the gain), and
+  // the gain recovers once the peaks are gone.
   constexpr int kFrames = 884;
   std::vector<float> quiet(kFrames * 2, 1000.0f), loud(kFrames * 2);
+  std::vector<int16_t> out(kFrames * 2);
   float gain = 1;
-  LimitBlock(quiet.data(), kFrames, gain);
-  for (float v : quiet) ASSERT_FLOAT_EQ(v, 1000.0f * kOutputLevel);
+  ClipToPcm16(out.data(), quiet.data(), kFrames, PlanLimiter(quiet.data(), kFrames, gain));
+  for (int16_t v : out) ASSERT_EQ(v, std::lrint(1000.0f * kOutputLevel));
   EXPECT_EQ(gain, 1.0f);
   for (int i = 0; i < kFrames; ++i) {
     const float level = i >= 400 && i < 480 ? 65536.0f / kOutputLevel : 10000.0f;
     loud[2 * i] = loud[2 * i + 1] = (i % 2 ? 1 : -1) * level;
   }
-  std::vector<float> limited = loud;
-  LimitBlock(limited.data(), kFrames, gain);
+  ClipToPcm16(out.data(), loud.data(), kFrames, PlanLimiter(loud.data(), kFrames, gain));
   float largestStep = 0;
   for (int i = 0; i < kFrames; ++i) {
-    ASSERT_LE(std::fabs(limited[2 * i]), 32767.0f) << "frame " << i;
-    const float applied = limited[2 * i] / loud[2 * i];
-    if (i > 0) largestStep = std::max(largestStep, std::fabs(applied - limited[2 * i - 2] / loud[2 * i - 2]));
+    ASSERT_LE(std::abs(out[2 * i]), 32767) << "frame " << i;
+    // The gain applied to each frame, peaks included: a clipped peak would show as a dip.
+    const float applied = out[2 * i] / loud[2 * i];
+    if (i > 0) largestStep = std::max(largestStep, std::fabs(applied - out[2 * i - 2] / loud[2 * i - 2]));
   }
-  EXPECT_LT(largestStep, 0.02f) << "the gain moves in small steps";
-  EXPECT_LT(gain, 0.6f);
-  for (int block = 0; block < 200; ++block) LimitBlock(quiet.data(), kFrames, gain);
+  EXPECT_LT(largestStep, 0.01f) << "the gain moves in small steps";
+  EXPECT_LT(gain, 0.51f);
+  for (int block = 0; block < 200; ++block) PlanLimiter(quiet.data(), kFrames, gain);
   EXPECT_EQ(gain, 1.0f) << "the gain recovers once the peaks are gone";
 }
 
