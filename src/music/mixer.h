@@ -32,27 +32,15 @@ void MixVoices(Voice* voices, const MixSettings& settings, float* dest, int fram
 // Mixes one voice (exposed for tests).
 void MixVoice(Voice& voice, const MixSettings& settings, float* dest, int frames);
 
-// The output's level against the plain sum of the voices: 0.753 (-2.46 dB), the level at which
-// the reference player mixes XM modules.
-inline constexpr float kOutputLevel = 192.0f / 255.0f;
-
-// The limiter: a gain that moves linearly across a block, from `start` by `step` a value (two a
-// frame).
-struct LimiterRamp {
-  float start;
-  float step;
-};
-
-// Plans the output gain of a finished block of `frames` stereo frames: kOutputLevel, and less
-// where the block would pass full scale, so that it is kept within 16 bits without clipping. The
-// block's peak sets the gain it needs (the block is the look-ahead); the gain moves linearly
+// Keeps a finished block of `frames` stereo frames within 16 bits without clipping it: the
+// block's peak sets the gain it needs (the block is the look-ahead), and the gain moves linearly
 // across the block from the last block's gain towards it, recovering by 0.42 dB a block once the
 // peaks are gone. A block louder from its first frame than the last gain allows starts at the gain
 // it needs. `gain` carries the limiter from block to block (1 while nothing needs limiting).
-LimiterRamp PlanLimiter(const float* block, int frames, float& gain);
+void LimitBlock(float* block, int frames, float& gain);
 
-// Scales `frames` stereo frames of floats by the ramp's gain (1 by default) and rounds them to the
-// nearest integer (ties to even) within 16 bits.
-void ClipToPcm16(int16_t* dest, const float* source, int frames, LimiterRamp ramp = {1, 0});
+// Rounds `frames` stereo frames of floats to the nearest integer (ties to even) within 16 bits.
+// False when a value lay beyond them (and was clipped).
+bool ClipToPcm16(int16_t* dest, const float* source, int frames);
 
 }  // namespace vantoris

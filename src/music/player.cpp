@@ -283,11 +283,11 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
   // Stereo direction: pan 0 is full left, 255 full right.
   if (c.updateFlags & kVolumeChanged) {
     // Volume 64, envelope 64 (in 16.16), fade 65536 and global volume 64 multiply to 2^50: full
-    // scale, which gives the voice 127 (255 / 2) in steps of 1 / kVolumeSteps. The envelope's
-    // fraction counts, so its slow tails fade smoothly.
+    // scale, which gives the voice kFullVoiceVolume. The envelope's fraction counts, so its slow
+    // tails fade smoothly.
     constexpr double kFullScaleProduct = 1125899906842624.0;  // 2^50
     double v = static_cast<double>(c.volume + c.volumeDelta) * c.volumeEnvelope.valueFixed * c.fadeVolume *
-               song.globalVolume * (127.5 * kVolumeSteps) / kFullScaleProduct;
+               song.globalVolume * kFullVoiceVolume / kFullScaleProduct;
     voice.volume = static_cast<int32_t>(v);
   }
   if (c.updateFlags & kPanningChanged) {

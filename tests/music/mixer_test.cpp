@@ -110,32 +110,36 @@ TEST(Mixer, InterpolatesBetweenNeighbours) {
   EXPECT_FLOAT_EQ(left[3], 150.0f);
 }
 
-TEST(Mixer, TheLimiterScalesToTheOutputLevelAndNeverClips) {
-  // A quiet block is only scaled to the output level; a block whose middle peaks at twice full
-  // scale is brought under full scale with no sample clipped, smoothly (no step in the gain), and
-  // the gain recovers once the peaks are gone.
+TEST(Mixer, TheLimiterKeepsALoudBlockWithinFullScaleWithoutClipping) {
+  // A block whose middle peaks at twice full scale: the conversion reports it, and the limited
+  // block converts within 16 bits with no value clipped, the gain moving in small steps; a quiet
+  // block is left as it is, and the gain recovers once the peaks are gone.
   constexpr int kFrames = 884;
   std::vector<float> quiet(kFrames * 2, 1000.0f), loud(kFrames * 2);
   std::vector<int16_t> out(kFrames * 2);
-  float gain = 1;
-  ClipToPcm16(out.data(), quiet.data(), kFrames, PlanLimiter(quiet.data(), kFrames, gain));
-  for (int16_t v : out) ASSERT_EQ(v, std::lrint(1000.0f * kOutputLevel));
-  EXPECT_EQ(gain, 1.0f);
   for (int i = 0; i < kFrames; ++i) {
-    const float level = i >= 400 && i < 480 ? 65536.0f / kOutputLevel : 10000.0f;
+    const float level = i >= 400 && i < 480 ? 65536.0f : 10000.0f;
     loud[2 * i] = loud[2 * i + 1] = (i % 2 ? 1 : -1) * level;
   }
-  ClipToPcm16(out.data(), loud.data(), kFrames, PlanLimiter(loud.data(), kFrames, gain));
+  EXPECT_TRUE(ClipToPcm16(out.data(), quiet.data(), kFrames));
+  EXPECT_FALSE(ClipToPcm16(out.data(), loud.data(), kFrames));
+  float gain = 1;
+  std::vector<float> limited = loud;
+  LimitBlock(limited.data(), kFrames, gain);
+  EXPECT_TRUE(ClipToPcm16(out.data(), limited.data(), kFrames));
   float largestStep = 0;
-  for (int i = 0; i < kFrames; ++i) {
-    ASSERT_LE(std::abs(out[2 * i]), 32767) << "frame " << i;
-    // The gain applied to each frame, peaks included: a clipped peak would show as a dip.
-    const float applied = out[2 * i] / loud[2 * i];
-    if (i > 0) largestStep = std::max(largestStep, std::fabs(applied - out[2 * i - 2] / loud[2 * i - 2]));
-  }
+  for (int i = 1; i < kFrames; ++i)
+    largestStep = std::max(largestStep, std::fabs(limited[2 * i] / loud[2 * i] - limited[2 * i - 2] / loud[2 * i - 2]));
   EXPECT_LT(largestStep, 0.01f) << "the gain moves in small steps";
   EXPECT_LT(gain, 0.51f);
-  for (int block = 0; block < 200; ++block) PlanLimiter(quiet.data(), kFrames, gain);
+  std::vector<float> still = quiet;
+  LimitBlock(still.data(), kFrames, gain = 1);
+  EXPECT_EQ(still, quiet);
+  gain = 0.5f;
+  for (int block = 0; block < 200; ++block) {
+    still = quiet;
+    LimitBlock(still.data(), kFrames, gain);
+  }
   EXPECT_EQ(gain, 1.0f) << "the gain recovers once the peaks are gone";
 }
 

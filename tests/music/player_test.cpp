@@ -19,8 +19,6 @@
 namespace vantoris::test {
 namespace {
 
-// Volume 64 at full envelope, fade and global volume: 127.5 in steps of 1 / kVolumeSteps.
-constexpr int32_t kFullVoiceVolume = 8160;
 
 constexpr uint8_t C4 = 49;  // cell note of C-4 (note index 48)
 
@@ -72,8 +70,8 @@ TEST(Player, PanningZeroIsLeftAndTwoFiftyFiveIsRightUnderEitherPanLaw) {
     int left, right;
   };
   const Case cases[] = {
-      {0, 0, 8160, 0},  {0, 255, 510, 8144},  {0, 128, 5769, 5769},  {0, 64, 7066, 4080},
-      {kLinearPanning, 0, 8160, 0}, {kLinearPanning, 255, 0, 8160}, {kLinearPanning, 128, 4064, 4096},
+      {0, 0, 6144, 0},  {0, 255, 384, 6131},  {0, 128, 4344, 4344},  {0, 64, 5320, 3072},
+      {kLinearPanning, 0, 6144, 0}, {kLinearPanning, 255, 0, 6144}, {kLinearPanning, 128, 3059, 3084},
   };
   for (const Case& k : cases) {
     SongFixture f;
