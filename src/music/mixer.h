@@ -40,7 +40,6 @@ void MixVoice(Voice& voice, const MixSettings& settings, float* dest, int frames
 void LimitBlock(float* block, int frames, float& gain);
 
 // Rounds `frames` stereo frames of floats to the nearest integer (ties to even) within 16 bits.
-// False when a value lay beyond them (and was clipped).
-bool ClipToPcm16(int16_t* dest, const float* source, int frames);
+void ClipToPcm16(int16_t* dest, const float* source, int frames);
 
 }  // namespace vantoris

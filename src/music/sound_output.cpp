@@ -168,13 +168,8 @@ void FillBlock(MusicEngine& engine) {
   out.heardHistory[out.blocksMixed % (2 * out.blockCount)].timeMs.store(song.timeMs, std::memory_order_relaxed);
   ++out.blocksMixed;
   song.samplesLeftInTick = left;
-  int16_t* pcm = out.outputRing.get() + static_cast<size_t>(base) * 2;
-  // The limiter acts on a block that would pass full scale, and on the blocks after it while its
-  // gain recovers; every other block is converted once, as it is.
-  if (!ClipToPcm16(pcm, block, out.blockFrames) || out.limiterGain < 1) {
-    LimitBlock(block, out.blockFrames, out.limiterGain);
-    ClipToPcm16(pcm, block, out.blockFrames);
-  }
+  if (out.limiter) out.limiter(block, out.blockFrames, out.limiterGain);
+  ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames);
   out.fillBlock = (out.fillBlock + 1) % out.blockCount;
 }
 
