@@ -236,6 +236,9 @@ const Pattern* CurrentPattern(const Song& song) {
 void SetBpm(MusicEngine& engine, Song& song, int bpm) {
   if (bpm <= 0) bpm = kFallbackBpm;
   song.bpm = bpm;
+  // A tick lasts 2.5 s / bpm. The constants are single-precision values widened to double (0.4f
+  // and 0.001f are not exactly 0.4 and 0.001), so the truncated frame count is the one trackers
+  // compute this way at every tempo: 126 BPM at 44100 Hz gives 875 frames, 125 gives 882.
   double frames = static_cast<double>(1000.0f) / (bpm * static_cast<double>(0.4f)) *
                   engine.output.sampleRate * static_cast<double>(0.001f);
   // At least one frame per tick, so mixing always moves forward.

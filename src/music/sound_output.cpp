@@ -50,7 +50,7 @@ void ReleaseBuffers(SoundOutput& out) {
 }  // namespace
 
 int32_t BlockFramesFor(int32_t sampleRate) { return ((sampleRate * 20) / 1000 + 3) & ~3; }
-int32_t RingFramesFor(int32_t sampleRate) { return (kBufferLengthMs / 20) * BlockFramesFor(sampleRate) * 2; }
+int32_t RingFramesFor(int32_t sampleRate) { return (kRingLengthMs / 20) * BlockFramesFor(sampleRate); }
 int32_t RampFramesFor(int32_t sampleRate) { return static_cast<int32_t>(int64_t{sampleRate} * 128 / 44100); }
 
 MusicEngine::~MusicEngine() {

@@ -14,7 +14,8 @@ namespace vantoris {
 
 struct Song;
 
-inline constexpr int kBufferLengthMs = 1000;
+// The ring's length: 100 blocks of 20 ms.
+inline constexpr int kRingLengthMs = 2000;
 
 struct BlockRecord {
   std::atomic<int32_t> timeMs{0};  // song time after the block was mixed
