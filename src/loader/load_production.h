@@ -37,7 +37,8 @@ struct LoadOptions {
 };
 
 // Releases whatever `production` held, then builds it from the blob. On failure returns false with
-// one line in `error` ("what, at byte offset N") and leaves `production` empty.
+// one line in `error` ("what, at byte offset N") and leaves `production` empty, the OpenGL textures
+// it had made deleted.
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size, const LoadOptions& options,
                         std::string* error);
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size,

@@ -3,13 +3,19 @@
 #include "io/output_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +51,52 @@ bool MakeDevice(const std::string& path, unsigned minor) {
 bool IsCharDevice(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// What a FIFO's reader receives until its writer closes it, giving up after `patience`: a writer
+// that never opens the FIFO (one that replaced it with a file, say) fails the test instead of
+// hanging it. The read end is opened without waiting for a writer; Linux reports the hang-up only
+// after a writer has come and gone.
+std::string ReadFifoWithin(const std::string& path, std::chrono::milliseconds patience) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char chunk[1 << 16];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) received.append(chunk, static_cast<size_t>(n));
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  close(fd);
+  return received;
+}
+
+// Runs `write` in a child process (a writer blocked on its FIFO cannot stall the test) while the
+// FIFO is read here; the child's verdict comes back as its exit status.
+struct FifoRun {
+  std::string received;
+  bool written = false;
+};
+FifoRun WriteIntoFifo(const std::string& fifo, const std::function<bool()>& write) {
+  FifoRun run;
+  const pid_t child = fork();
+  if (child < 0) return run;
+  if (child == 0) _exit(write() ? 0 : 1);
+  run.received = ReadFifoWithin(fifo, std::chrono::seconds(5));
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the writer did not finish with its reader gone";
+    return run;
+  }
+  run.written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
 
 class OutputFileTest : public testing::Test {
@@ -121,14 +173,16 @@ TEST_F(OutputFileTest, DevicesAreWrittenInPlaceAndTheirErrorsReported) {
 TEST_F(OutputFileTest, AFifoIsWrittenInPlaceForItsReader) {
   const std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] { received = ReadFile(fifo); });
-  std::string error;
   const std::string bytes(100000, 'x');  // more than a pipe holds at once
-  EXPECT_TRUE(WriteOutputFile(fifo, bytes.data(), bytes.size(), &error)) << error;
-  reader.join();
-  EXPECT_EQ(received, bytes);
+  const FifoRun run = WriteIntoFifo(fifo, [&] {
+    std::string error;
+    return WriteOutputFile(fifo, bytes.data(), bytes.size(), &error);
+  });
+  EXPECT_TRUE(run.written);
+  EXPECT_EQ(run.received.size(), bytes.size());
+  EXPECT_TRUE(run.received == bytes);
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"pipe"});
 }
 
 TEST_F(OutputFileTest, AFolderOrAnUnwritablePlaceIsOneLine) {
@@ -197,24 +251,89 @@ TEST_F(OutputFileTest, AnInterruptedWriteKeepsTheOldFileAndRemovesItsTemporary) 
   }
 }
 
+// What the worker below sees when it is stopped: whether the file was still there.
+char workerFile[512];
+char workerMark[512];
+
+void WorkerStopped(int) {
+  if (access(workerFile, F_OK) == 0) close(open(workerMark, O_WRONLY | O_CREAT, 0644));
+  _exit(0);
+}
+
+// An interruption stops the registered child processes (each with its own signal, waiting for it)
+// before it removes the registered files, so no child writes a file again once it is gone; a
+// process that forgot its parent's registrations leaves the parent's files and children alone.
+TEST_F(OutputFileTest, AnInterruptionStopsRegisteredProcessesBeforeRemovingFiles) {
+  struct Case {
+    const char* what;
+    bool forgetFirst;
+  };
+  for (const Case& c : {Case{"registered by the run", false}, Case{"forgotten after a fork", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir_ + "/temporary.bin";
+    const std::string mark = dir_ + "/stopped-while-the-file-was-there";
+    std::snprintf(workerFile, sizeof workerFile, "%s", file.c_str());
+    std::snprintf(workerMark, sizeof workerMark, "%s", mark.c_str());
+    WriteFile(file, "partial");
+    fs::remove(mark);
+    const pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      int ready[2];
+      if (pipe(ready) != 0) _exit(3);
+      const pid_t worker = fork();
+      if (worker == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // not left behind when nobody stops it
+        signal(SIGTERM, WorkerStopped);
+        close(ready[0]);
+        if (write(ready[1], "x", 1) != 1) _exit(5);
+        for (;;) pause();
+      }
+      char byte;
+      close(ready[1]);
+      if (read(ready[0], &byte, 1) != 1) _exit(6);
+      RemoveWhenInterrupted(file);
+      StopWhenInterrupted(worker, SIGTERM);
+      if (c.forgetFirst) ForgetEverythingWhenInterrupted();
+      raise(SIGTERM);
+      _exit(7);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, 0), run);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(fs::exists(file), c.forgetFirst);
+    EXPECT_EQ(fs::exists(mark), !c.forgetFirst);
+  }
+}
+
 // An encoder writes the whole file itself; for a device its bytes are copied there at the end.
 TEST_F(OutputFileTest, AProgramsFileReachesADeviceOrARegularTarget) {
   const std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& target : {dir_ + "/video.mp4", fifo}) {
     SCOPED_TRACE(target);
-    std::string received;
-    std::thread reader;
-    if (target == fifo) reader = std::thread([&] { received = ReadFile(fifo); });
-    OutputFile out;
-    std::string programPath, error;
-    ASSERT_TRUE(out.OpenForProgram(target, &programPath, &error)) << error;
-    EXPECT_NE(programPath, target);
-    WriteFile(programPath, "encoded");
-    ASSERT_TRUE(out.Commit(&error)) << error;
-    if (reader.joinable()) reader.join();
-    EXPECT_EQ(target == fifo ? received : ReadFile(target), "encoded");
+    // The encoder's own file is named in the child, so its name is the child's to report.
+    const std::string programFile = dir_ + "/program-path";
+    auto encode = [&] {
+      OutputFile out;
+      std::string programPath, error;
+      if (!out.OpenForProgram(target, &programPath, &error) || programPath == target) return false;
+      WriteFile(programFile, programPath);
+      WriteFile(programPath, "encoded");
+      return out.Commit(&error);
+    };
+    if (target == fifo) {
+      const FifoRun run = WriteIntoFifo(fifo, encode);
+      EXPECT_TRUE(run.written);
+      EXPECT_EQ(run.received, "encoded");
+    } else {
+      ASSERT_TRUE(encode());
+      EXPECT_EQ(ReadFile(target), "encoded");
+    }
+    const std::string programPath = ReadFile(programFile);
+    EXPECT_FALSE(programPath.empty());
     EXPECT_FALSE(fs::exists(programPath));
+    fs::remove(programFile);
   }
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"pipe", "video.mp4"}));
 }

@@ -7,14 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/crt_random.h"
 #include "offline/headless_display.h"
 #include "io/png_file.h"
 #include "render/show_frame.h"
 #include "shell/show_setup.h"
 #include "support/production_fixtures.h"
 #include "support/test_paths.h"
-#include "texgen/texture_tables.h"
 
 namespace vantoris {
 namespace {
@@ -183,8 +181,6 @@ TEST(FramesCommandTest, ProductionFileFramesAreWhatTheRendererDraws) {
   // pixel: the file holds the picture the right way up, and the frame is drawn as the show would.
   auto display = HeadlessDisplay::Create(320, 240, &error);
   if (!display) GTEST_SKIP() << error;
-  BuildTextureTables();
-  CrtSrand(1);
   RenderState state;
   Production production;
   ASSERT_TRUE(PrepareShow(state, production, blob.data(), blob.size(), {320, 240}, nullptr, &error)) << error;
@@ -193,6 +189,43 @@ TEST(FramesCommandTest, ProductionFileFramesAreWhatTheRendererDraws) {
   std::vector<uint8_t> here = display->ReadPixels();
   for (size_t i = 3; i < here.size(); i += 4) here[i] = 255;
   EXPECT_EQ(here, cube.rgba);
+}
+
+}  // namespace
+}  // namespace vantoris
+
+namespace vantoris {
+namespace {
+
+// A scene view whose camera path has no keys looks through the camera of the last view that had
+// one, however long ago that view ended, as the show does: the picture is drawn after the frames
+// whose state it shows, not from a fresh start (which would see nothing).
+TEST(FramesCommandTest, APictureShowsWhatEarlierFramesLeft) {
+  const std::string dir = test::MakeTempDir("frames-history");
+  test::WriteText(dir + "/show.yaml",
+                  "scenes:\n"
+                  "  - name: s\n"
+                  "    lights: [{type: directional, direction: [0, 0, -1]}]\n"
+                  "    objects: [{name: box, type: cube, scale: 2, color: [255, 255, 255]}]\n"
+                  "    cameras:\n"
+                  "      - {name: keyed, keys: [{time: 0, eye: [0, 0, -6]}, {time: 1000, eye: [3, -1, -5]}]}\n"
+                  "      - {name: keyless}\n"
+                  "    animSets: [{name: still}]\n"
+                  "timeline:\n"
+                  "  - {kind: scene, start: 0, end: 500, scene: s, camera: keyed}\n"
+                  "  - {kind: scene, start: 500, end: 9000, scene: s, camera: keyless}\n");
+  ASSERT_EQ(std::system(("cd '" + dir + "' && " + test::ToolPath() + " compile show.yaml -o show.bin 2>/dev/null").c_str()), 0);
+  const ToolRun run = RunTool(dir, "--at 1000,8000 --size 64x48 --production " + dir + "/show.bin --out " + dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  PngImage early, late;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir + "/frame_001000.png", &early, &error)) << error;
+  ASSERT_TRUE(ReadPng(dir + "/frame_008000.png", &late, &error)) << error;
+  int lit = 0;
+  for (size_t i = 0; i < early.rgba.size(); i += 4) lit += early.rgba[i] > 100;
+  EXPECT_GT(lit, 64 * 48 / 40) << "the borrowed camera shows nothing";
+  EXPECT_EQ(early.rgba, late.rgba) << "the same borrowed camera shows the same picture";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,20 +10,17 @@
 #include <optional>
 #include <thread>
 
-#include "loader/load_production.h"
 #include "platform/sdl_display.h"
 #include "platform/sdl_event_source.h"
 #include "platform/virtual_keys.h"
 #include "preview/file_watcher.h"
 #include "preview/overlay.h"
 #include "preview/transport_keys.h"
-#include "render/display_lists.h"
 #include "render/show_frame.h"
-#include "shell/show_setup.h"
+#include "shell/frame_warm_up.h"
 #include "shell/loading_bar.h"
-#include "render/projection.h"
 #include "shell/show_clock.h"
-#include "texgen/texture_tables.h"
+#include "shell/show_setup.h"
 
 namespace vantoris::preview {
 
@@ -35,19 +32,6 @@ constexpr const char* kCaption = "vANTORIS preview";
 constexpr int kSampleRate = 44100;
 constexpr int kLoadingFrameMs = 30;  // while a new version is painted, the old one is redrawn this often
 
-// The OpenGL names a production owns: its textures and its objects' display lists.
-void ReleaseProductionNames(Production& production) {
-  for (Texture* texture = production.textures; texture; texture = texture->next)
-    if (texture->glName) glDeleteTextures(1, &texture->glName);
-  for (Scene* scene = production.scenes; scene; scene = scene->next) {
-    for (int i = 0; i < scene->objectCount; ++i) {
-      const SceneObject& object = scene->objects[i];
-      for (uint32_t list : {object.solidList, object.additiveList, object.sphereMapList})
-        if (list) glDeleteLists(list, 1);
-    }
-  }
-}
-
 int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
@@ -58,7 +42,7 @@ class LivePreview {
   ~LivePreview() {
     watcher_.reset();
     worker_.reset();
-    if (production_) ReleaseProductionNames(*production_);
+    if (production_) ReleaseShowProduction(*production_);
   }
 
   int Run();
@@ -95,7 +79,7 @@ class LivePreview {
   std::vector<std::string> pendingStatus_;  // printed once the frame they describe is on screen
   std::optional<int> loopStart_, loopEnd_;
   bool quit_ = false;
-  bool warmUp_ = true;  // the next frame is preceded by the one 10 ms before it, as the live loop would
+  bool warmUp_ = true;  // the next frame follows no frame just before it (shell/frame_warm_up.h)
   int reloads_ = 0;
   std::optional<Clock::time_point> reloadStarted_;
   bool reloadFailed_ = false;
@@ -113,7 +97,6 @@ void LivePreview::Status(const char* format, ...) {
 }
 
 int LivePreview::StartUp() {
-  BuildTextureTables();
   DisplayRequest request;
   request.caption = kCaption;
   request.width = options_.width;
@@ -125,7 +108,6 @@ int LivePreview::StartUp() {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
     return 1;
   }
-  glEnable(GL_DEPTH_TEST);
   shell_.screenWidth = options_.width;
   shell_.screenHeight = options_.height;
 
@@ -271,18 +253,15 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   std::string error;
   LoadOptions loadOptions;
   loadOptions.progress = progress;
-  const bool loaded = LoadProductionData(*next, build.blob.data(), build.blob.size(), loadOptions, &error);
+  const bool loaded = LoadShowProduction(*next, build.blob.data(), build.blob.size(), loadOptions, &error);
   content_.loading = false;
   if (!loaded) {
-    ReleaseProductionNames(*next);
     const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
     return fail(name + ": " + error);
   }
-  BuildDisplayLists(next->scenes);
-  ReleaseProductionNames(*production_);
+  ReleaseShowProduction(*production_);
   production_ = std::move(next);
-  render_.lastCamera = nullptr;  // it pointed into the old production
-  Set2DProjection(options_.width, options_.height);
+  UseNewProduction(render_, ShowSize{options_.width, options_.height});
   if (build.song != song_) {
     if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
     song_ = build.song;
@@ -293,9 +272,12 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
 
 void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
-  if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, *production_, clockMs - kFrameSleepMs);
+  if (warmUp_) {
+    DrawWarmedUpFrame(render_, *production_, clockMs);
+  } else {
+    DrawShowFrame(render_, *production_, clockMs);
+  }
   warmUp_ = false;
-  DrawShowFrame(render_, *production_, clockMs);
   glFinish();
   frameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (content_.panel) {

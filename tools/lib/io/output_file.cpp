@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,19 +20,31 @@ namespace {
 // ----- removal on interruption -----
 // The handler may only use what is safe in a signal handler: plain arrays, unlink, kill, raise.
 
-constexpr int kRemovalSlots = 16;
+// Room for a video run cut into pieces (at most 64 processes, each with its file) beside the
+// files every command writes.
+constexpr int kRemovalSlots = 96;
+constexpr int kStopSlots = 72;
 constexpr size_t kMaxPath = 4096;
 char removalPaths[kRemovalSlots][kMaxPath];
 volatile sig_atomic_t removalUsed[kRemovalSlots];
+volatile pid_t stopProcesses[kStopSlots];  // 0: a free slot
+volatile sig_atomic_t stopSignals[kStopSlots];
 
+// The processes first, so that none of them writes a file again after it has been removed.
 void RemoveOnSignal(int signalNumber) {
+  for (int i = 0; i < kStopSlots; ++i) {
+    const pid_t process = stopProcesses[i];
+    if (process <= 0) continue;
+    kill(process, stopSignals[i]);
+    waitpid(process, nullptr, 0);
+  }
   RemoveRegisteredTemporaries();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
-// Only where the signal still has its default action: a command with a handler of its own calls
-// RemoveRegisteredTemporaries from it.
+// Only where the signal still has its default action: an interruption that the caller of the
+// program chose to ignore stays ignored.
 void InstallHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -126,6 +139,27 @@ int RemoveWhenInterrupted(const std::string& path) {
 
 void ForgetWhenInterrupted(int slot) {
   if (slot >= 0 && slot < kRemovalSlots) removalUsed[slot] = 0;
+}
+
+int StopWhenInterrupted(pid_t process, int signalNumber) {
+  InstallHandlers();
+  for (int i = 0; i < kStopSlots; ++i) {
+    if (stopProcesses[i] != 0) continue;
+    stopSignals[i] = signalNumber;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the signal is set before the handler may read it
+    stopProcesses[i] = process;
+    return i;
+  }
+  return -1;
+}
+
+void ForgetStopWhenInterrupted(int slot) {
+  if (slot >= 0 && slot < kStopSlots) stopProcesses[slot] = 0;
+}
+
+void ForgetEverythingWhenInterrupted() {
+  for (volatile sig_atomic_t& used : removalUsed) used = 0;
+  for (volatile pid_t& process : stopProcesses) process = 0;
 }
 
 void RemoveRegisteredTemporaries() {

@@ -10,6 +10,8 @@
 // OutputFile is dropped without Commit. Every failure is one line naming the path.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -59,12 +61,17 @@ inline bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>&
   return WriteOutputFile(path, bytes.data(), bytes.size(), error);
 }
 
-// Removal of temporary files when the run is interrupted (SIGINT, SIGTERM, SIGHUP): the handler
-// unlinks every registered path and ends the process by the same signal. A command that installs
-// a handler of its own (to stop its child processes first) calls RemoveRegisteredTemporaries from
-// it; the handler here is installed only where a signal still has its default action.
+// The one registry of what an interrupted run (SIGINT, SIGTERM, SIGHUP) cleans up: its handler
+// first stops every registered child process (an encoder writing one of the files, a process
+// drawing a piece of a video) with the signal given for it and waits for it, then unlinks every
+// registered path, and ends the process by the same signal. The handler is installed only where a
+// signal still has its default action.
 int RemoveWhenInterrupted(const std::string& path);  // a slot, or -1 when all are taken
 void ForgetWhenInterrupted(int slot);
+int StopWhenInterrupted(pid_t process, int signalNumber);  // a slot, or -1 when all are taken
+void ForgetStopWhenInterrupted(int slot);
+// In a child process just after fork: what its parent registered is the parent's to clean up.
+void ForgetEverythingWhenInterrupted();
 void RemoveRegisteredTemporaries();  // safe in a signal handler
 // A temporary name for `path` in the same folder, unique to this process and this call.
 std::string TemporaryNameBeside(const std::string& path);
