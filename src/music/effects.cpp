@@ -320,7 +320,8 @@ void FirstTickEffect(EffectContext& ctx) {
       if (param) c.sampleOffsetMemory = param;
       uint32_t offset = static_cast<uint32_t>(c.sampleOffsetMemory) * 256;
       if (offset < ctx.sample.loopStart + ctx.sample.loopLength) {
-        if (c.voice) c.voice->sampleOffset = offset;
+        // Only a note that starts here takes it: on a portamento row it would wait for the next one.
+        if (c.voice && (c.updateFlags & kTrigger)) c.voice->sampleOffset = offset;
       } else {
         // Past the end of the sample the note starts silent, as trackers play it (the old
         // note still fades out on the other voice).

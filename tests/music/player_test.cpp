@@ -506,6 +506,15 @@ TEST(Player, CellRules) {
     EXPECT_EQ(f.channel(0).period, period);
   }
   {
+    SCOPED_TRACE("9xx on a portamento row does not carry to the next note");
+    SongFixture f(1, 4, 2);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, C4 + 2, 0, 0xF1, kSampleOffset, 0x02);
+    f.Set(2, 0, C4, 1, 0, 0, 0);
+    f.Tick(5);
+    EXPECT_EQ(f.channel(0).voice->positionInt, 0u);
+  }
+  {
     SCOPED_TRACE("volume-column portamento with a speed and 3xx in one cell: the column's speed, twice a tick");
     SongFixture f(1, 4, 4);
     f.Set(0, 0, C4, 1, 0, 0, 0);
