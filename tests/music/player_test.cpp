@@ -506,6 +506,20 @@ TEST(Player, CellRules) {
     EXPECT_EQ(f.channel(0).period, period);
   }
   {
+    SCOPED_TRACE("a note delay counts in each repeat of a pattern-delayed row; one of the speed or more never plays");
+    for (uint8_t delay : {2, 3}) {
+      SongFixture f(2, 4, 3);
+      f.Set(0, 0, C4, 1, 0, kExtended, static_cast<uint8_t>(0xD0 | delay));
+      f.Set(0, 1, 0, 0, 0, kExtended, 0xE1);  // the row lasts 6 ticks
+      f.Tick(3);
+      const Voice* first = f.channel(0).voice;
+      EXPECT_EQ(first->sample != nullptr, delay == 2) << "delay " << int{delay};
+      f.Tick(3);
+      if (delay == 2) EXPECT_NE(f.channel(0).voice, first) << "played again in the repeat";
+      else EXPECT_EQ(f.channel(0).voice->sample, nullptr) << "a delay of the speed never plays";
+    }
+  }
+  {
     SCOPED_TRACE("9xx on a portamento row does not carry to the next note");
     SongFixture f(1, 4, 2);
     f.Set(0, 0, C4, 1, 0, 0, 0);
