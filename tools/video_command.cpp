@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_folder.h"
 #include "headless_show.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
@@ -444,19 +445,18 @@ int RunVideo(int argc, char** argv) {
   Options o;
   if (int status = ParseOptions(argc, argv, o)) return status;
 
+  std::string error;
   if (o.framesDir.empty()) {
     if (FindProgram("ffmpeg").empty()) {
       std::fprintf(stderr, "vantoris-tool video: the encoder ffmpeg is not installed (not on PATH); install it or use --frames-dir\n");
       return 1;
     }
     if (!CheckOutputPath(o.out)) return 1;
-  } else {
-    std::error_code ec;
-    std::filesystem::create_directories(o.framesDir, ec);
-    if (!std::filesystem::is_directory(o.framesDir, ec) || access(o.framesDir.c_str(), W_OK | X_OK) != 0) {
-      std::fprintf(stderr, "vantoris-tool video: %s: cannot create or write the output folder\n", o.framesDir.c_str());
-      return 1;
-    }
+  }
+  FrameFolder folder;  // removed again, when made here, should the run fail
+  if (!o.framesDir.empty() && !folder.Create(o.framesDir, &error)) {
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
+    return 1;
   }
 
   ProductionSource source;
@@ -465,7 +465,6 @@ int RunVideo(int argc, char** argv) {
   if (!LoadModuleSource("video", o.module, &module)) return 1;
   const std::string moduleName = o.module.empty() ? "the embedded module" : o.module;
 
-  std::string error;
   ShowRun run;
   const FramePlacement placement = o.smooth ? FramePlacement::kSmooth : FramePlacement::kBlockClock;
   if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error, placement)) {
@@ -491,9 +490,19 @@ int RunVideo(int argc, char** argv) {
   const std::vector<int16_t> sound(run.sound.begin() + static_cast<std::ptrdiff_t>(soundFrom),
                                    run.sound.begin() + static_cast<std::ptrdiff_t>(soundTo));
 
-  const std::vector<FrameWindow> pieces = SplitWindow(window, o.jobs > 0 ? o.jobs : DefaultJobs(window.count()));
-  return o.framesDir.empty() ? RenderToVideo(o, source, run, window, sound, pieces)
-                             : RenderToFolder(o, source, run, window, sound, pieces);
+  std::string jobsNote;
+  const int jobs = o.jobs > 0 ? CappedJobs(o.jobs, window.count(), &jobsNote) : DefaultJobs(window.count());
+  if (!jobsNote.empty()) std::fprintf(stderr, "vantoris-tool video: %s\n", jobsNote.c_str());
+  const std::vector<FrameWindow> pieces = SplitWindow(window, jobs);
+  if (o.framesDir.empty()) return RenderToVideo(o, source, run, window, sound, pieces);
+  const std::string earlier = folder.EarlierFramesNote([&](const std::string& name) {
+    const int64_t frame = std::strtoll(name.c_str() + 6, nullptr, 10);
+    return frame >= window.first && frame < window.end && name == PngName(frame);
+  });
+  if (!earlier.empty()) std::fprintf(stderr, "vantoris-tool video: note: %s\n", earlier.c_str());
+  const int status = RenderToFolder(o, source, run, window, sound, pieces);
+  if (status == 0) folder.Keep();
+  return status;
 }
 
 const CommandRegistration registration(

@@ -28,7 +28,9 @@ struct LoadOptions {
   std::function<void(float fraction)> progress;
   // False: textures keep their pixels but get no OpenGL name (glName 0), so no context is needed.
   bool uploadTextures = true;
-  // False: the operations are not run and the pages stay black (fast loading for fuzzing).
+  // False: the operations are not run and the pages stay black (fast loading for fuzzing). Read
+  // before every operation, so a progress callback may clear it to skip the rest of a load that is
+  // no longer wanted.
   bool paintTextures = true;
   // The most memory the built records may take (pages, textures, objects, meshes, tracks, timeline;
   // estimated from their sizes). A blob that would need more is refused: repeated subdivision or

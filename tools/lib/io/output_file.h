@@ -4,7 +4,8 @@
 //     it ("NAME.partial-PID") and renamed over it only once everything is written;
 //   - a symbolic link is followed, and its final target written the same way (the link stays);
 //   - a device, FIFO or socket (/dev/null, a pipe a player reads) is written directly, never
-//     replaced, and its write errors are reported (/dev/full says "No space left on device");
+//     replaced, and its write errors are reported (/dev/full says "No space left on device"); a
+//     FIFO that no program opens for reading within a few seconds is given up with a message;
 //   - "-" is standard output.
 // Temporaries are removed when the run is interrupted by SIGINT, SIGTERM or SIGHUP, and when an
 // OutputFile is dropped without Commit. Every failure is one line naming the path.
@@ -73,7 +74,8 @@ void ForgetStopWhenInterrupted(int slot);
 // In a child process just after fork: what its parent registered is the parent's to clean up.
 void ForgetEverythingWhenInterrupted();
 void RemoveRegisteredTemporaries();  // safe in a signal handler
-// A temporary name for `path` in the same folder, unique to this process and this call.
+// A temporary name for `path` in the same folder, unique to this process and this call; a name near
+// the file system's limit is shortened before its suffix so that the temporary can be made.
 std::string TemporaryNameBeside(const std::string& path);
 
 }  // namespace vantoris
