@@ -226,9 +226,8 @@ void ExtendedLaterTick(EffectContext& ctx) {
       if (tick == y) SetVolume(c, 0);
       break;
     case 0xD:
-      // Counted in each repeat of a pattern-delayed row (the speed is 1 or more on a later tick); a
-      // delay of the speed or more never plays.
-      if (tick % ctx.song.speed == y && y < ctx.song.speed) {
+      // Counted in each repeat of a pattern-delayed row; a delay of the speed or more never plays.
+      if (y < ctx.song.speed && tick % ctx.song.speed == y) {
         // The delayed cell plays now; without a note it plays the channel's last note again
         // (with the cell's instrument, when it names one).
         PatternCell cell = ctx.cell;

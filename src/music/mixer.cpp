@@ -14,14 +14,11 @@ namespace {
 
 std::atomic<const MixKernels*> chosenKernels{nullptr};
 
+// SSE2 until a path is chosen: the show, which mixes only its own light music, never links the
+// AVX2 loops; the tools choose the fastest path the CPU has (SelectMixPath).
 const MixKernels& Kernels() {
   const MixKernels* k = chosenKernels.load(std::memory_order_relaxed);
-  if (!k) {
-    k = Avx2MixKernels();
-    if (!k) k = &Sse2MixKernels();
-    chosenKernels.store(k, std::memory_order_relaxed);
-  }
-  return *k;
+  return k ? *k : Sse2MixKernels();
 }
 
 // Sets up a new ramp when the targets changed; returns the frames left in the running ramp (0: none).

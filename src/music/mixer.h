@@ -21,8 +21,9 @@ struct MixSettings {
   float inverseRampFrames;
 };
 
-// The inner loops in use: AVX2 where the CPU has it, SSE2 otherwise (both give the same floats).
-// Tests and benchmarks choose one; false when the CPU lacks it. Call before any mixing starts.
+// The inner loops in use: SSE2 until one is chosen; kAuto chooses AVX2 where the CPU has it
+// (the tools' renders do), SSE2 otherwise. All give the same floats. Tests and benchmarks choose
+// one; false when the CPU lacks it. Call before any mixing starts.
 enum class MixPath { kAuto, kSse2, kAvx2 };
 bool SelectMixPath(MixPath path);
 const char* MixPathName();

@@ -25,6 +25,7 @@ bool OfflineSongRenderer::Open(const uint8_t* data, size_t size, int sampleRate,
     return false;
   }
   engine_.output.limiter = LimitBlock;
+  SelectMixPath(MixPath::kAuto);
   song_ = LoadSong(engine_);
   if (!song_) {
     if (error) *error = engine_.lastError;
