@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/startup_failure.h"
 #include "shell/command_line.h"
 #include "shell/show.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   Show show;
   std::string error;
   if (!StartUp(show, argc, argv, &error)) {
-    std::fprintf(stderr, "vantoris: %s\n", error.c_str());
+    ReportStartupFailure(error.c_str());
     return 1;
   }
   RunShow(show);

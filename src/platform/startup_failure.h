@@ -1,0 +1,11 @@
+// How the show tells its user that it cannot start: one line, where the user will see it. On Linux
+// that is standard error; a Windows program has no console, so there it is a message box (and
+// standard error too, when the program was started with one).
+#pragma once
+
+namespace vantoris {
+
+// `line` is the reason without the program's name, e.g. "cannot open a window: ...".
+void ReportStartupFailure(const char* line);
+
+}  // namespace vantoris
