@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/private_servers.h"
 #include "support/test_paths.h"
+#include "support/x_window.h"
 
 namespace vantoris::test {
 namespace {
@@ -60,17 +61,19 @@ ChildOptions WineOptions(const std::string& display, const std::string& pulseSer
 
 struct Geometry {
   int width = 0, height = 0, x = 0, y = 0;
+  unsigned long id = 0;  // the X window
 };
 
 // The show's top-level window as the X server has it, once it is mapped (up to `timeout`).
 bool AwaitShowWindow(const std::string& display, ChildProcess& show, Geometry* geometry, seconds timeout) {
-  const std::regex line(R"re("vANTORIS": \("vantoris[^"]*" "[^"]*"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+  const std::regex line(R"re((0x[0-9a-f]+) "vANTORIS": \("vantoris[^"]*" "[^"]*"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
   const auto deadline = Clock::now() + timeout;
   while (show.Running() && Clock::now() < deadline) {
     const std::string tree = RunCommand("xwininfo -display " + display + " -root -tree 2>/dev/null");
     std::smatch match;
     if (std::regex_search(tree, match, line)) {
-      *geometry = {std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+      *geometry = {std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4]), std::stoi(match[5]),
+                   std::stoul(match[1], nullptr, 16)};
       if (geometry->width > 1) return true;
     }
     std::this_thread::sleep_for(milliseconds(200));
@@ -242,6 +245,29 @@ TEST(WindowsShowTest, EscapeEndsTheShow) {
   PressEscape(server.display(), window);
   const ChildResult result = show->Wait(seconds(20));
   ASSERT_FALSE(result.timedOut) << "Escape did not end the show";
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+}
+
+// The window's close button (a window manager's close request) ends the show with status 0.
+TEST(WindowsShowTest, TheCloseButtonEndsTheShow) {
+  REQUIRE_WINDOWS_BUILD("vantoris.exe");
+  PrivateXServer server;
+  std::string why;
+  if (!server.Start(kScreen, &why)) GTEST_SKIP() << why;
+  auto show = ChildProcess::Start(UnderWine("vantoris.exe", {"-windowed", "-m0"}), WineOptions(server.display()));
+  ASSERT_TRUE(show);
+  Geometry window;
+  ASSERT_TRUE(AwaitShowWindow(server.display(), *show, &window, seconds(60))) << show->ErrorsSoFar();
+  std::this_thread::sleep_for(seconds(3));
+  ASSERT_TRUE(show->Running()) << show->ErrorsSoFar();
+  const std::string previousDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  setenv("DISPLAY", server.display().c_str(), 1);  // the helper talks to the display DISPLAY names
+  std::string error;
+  const bool sent = SendWindowCloseRequest(window.id, &error);
+  if (previousDisplay.empty()) unsetenv("DISPLAY"); else setenv("DISPLAY", previousDisplay.c_str(), 1);
+  ASSERT_TRUE(sent) << error;
+  const ChildResult result = show->Wait(seconds(20));
+  ASSERT_FALSE(result.timedOut) << "the close request did not end the show";
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
 }
 
