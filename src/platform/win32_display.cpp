@@ -145,6 +145,9 @@ std::unique_ptr<Win32Display> Win32Display::Create(const DisplayRequest& request
   }
   // Neither the screen saver nor the monitor's power-saving may start while the show runs.
   SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+  // The frame loop's 10 ms sleeps last 10 ms, not a 15.6 ms scheduler tick.
+  timeBeginPeriod(1);
+  display->timerRaised_ = true;
   return display;
 }
 
@@ -158,6 +161,7 @@ Win32Display::~Win32Display() {
   if (window_) DestroyWindow(static_cast<HWND>(window_));
   RestoreDesktop();
   SetThreadExecutionState(ES_CONTINUOUS);
+  if (timerRaised_) timeEndPeriod(1);
 }
 
 void Win32Display::SwapBuffers() {

@@ -48,6 +48,7 @@ class Win32Display {
   int windowWidth_ = 0, windowHeight_ = 0;  // the client area's real size
   bool switchedMode_ = false;
   bool cursorHidden_ = false;
+  bool timerRaised_ = false;  // the system timer runs at 1 ms while the window exists
   void* window_ = nullptr;   // HWND
   void* dc_ = nullptr;       // HDC of the window (its class keeps one of its own)
   void* context_ = nullptr;  // HGLRC

@@ -1,6 +1,6 @@
 // The Windows program (the cross-built vantoris.exe and its test-only twin vantoris-frames.exe)
-// under Wine, on an X server of the test's own (1024 x 768, so a 640 x 480 full screen is drawn off
-// screen and scaled: Xvfb has one mode). The tests need the Windows build: they skip unless
+// under Wine, each on an X server of the test's own (1024 x 768 unless said otherwise, so a 640 x 480
+// full screen is drawn off screen and scaled: Xvfb has one mode). The tests need the Windows build: they skip unless
 // VANTORIS_WINDOWS_BUILD names its folder (scripts/build-windows writes build-windows/; .ci/run
 // sets the variable). Wine runs through windows/wine-run (a private prefix, no debug output).
 #include <gtest/gtest.h>
@@ -137,32 +137,9 @@ bool RenderLinuxFrames(const std::string& times, const std::string& production, 
          "ok\n";
 }
 
-// At chosen clock values the Windows pictures equal Linux's outside the text (the places where the
-// show with texts differs from the show without, widened by a few pixels because GDI and FreeType
-// place glyphs a little differently), and the text is there: about as many pixels differ from the
-// textless picture on Windows as on Linux.
-TEST(WindowsShowTest, PicturesAtClockValuesMatchLinuxOutsideTheText) {
-  REQUIRE_WINDOWS_BUILD("tests/vantoris-frames.exe");
-  const std::vector<int> times = {1500, 4000, 20000, 33000, 50000, 56500};
-  std::string list;
-  for (int t : times) list += (list.empty() ? "" : ",") + std::to_string(t);
-  const std::string dir = MakeTempDir("windows_frames");
-  std::string noTextBlob;
-  ASSERT_TRUE(CompileWithoutText(dir, &noTextBlob));
-  ASSERT_TRUE(RenderLinuxFrames(list, "", dir + "/linux"));
-  ASSERT_TRUE(RenderLinuxFrames(list, noTextBlob, dir + "/linux_no_text"));
-
-  PrivateXServer server;
-  std::string why;
-  if (!server.Start(kScreen, &why)) GTEST_SKIP() << why;
-  std::filesystem::create_directories(dir + "/windows");
-  auto probe = ChildProcess::Start(UnderWine("tests/vantoris-frames.exe", {"--at", list, "--out", dir + "/windows"}),
-                                   WineOptions(server.display()));
-  ASSERT_TRUE(probe);
-  const ChildResult result = probe->Wait(seconds(180));
-  ASSERT_FALSE(result.timedOut);
-  ASSERT_EQ(result.exitStatus, 0) << result.errors;
-
+// Compares each Windows picture in `windowsDir` with Linux's (in `dir`/linux, and without text in
+// `dir`/linux_no_text); see the test below.
+void ExpectSameOutsideTheText(const std::vector<int>& times, const std::string& dir, const std::string& windowsDir) {
   constexpr int kWiden = 6, kTolerance = 32;
   for (int t : times) {
     char name[32];
@@ -171,7 +148,7 @@ TEST(WindowsShowTest, PicturesAtClockValuesMatchLinuxOutsideTheText) {
     Rgb linux, plain, windows;
     ASSERT_TRUE(ReadPngRgb(dir + "/linux/" + name + ".png", &linux));
     ASSERT_TRUE(ReadPngRgb(dir + "/linux_no_text/" + name + ".png", &plain));
-    ASSERT_TRUE(ReadPpm(dir + "/windows/" + name + ".ppm", &windows));
+    ASSERT_TRUE(ReadPpm(windowsDir + "/" + name + ".ppm", &windows));
     ASSERT_EQ(windows.width, linux.width);
     ASSERT_EQ(windows.height, linux.height);
     const int w = linux.width, h = linux.height;
@@ -197,6 +174,45 @@ TEST(WindowsShowTest, PicturesAtClockValuesMatchLinuxOutsideTheText) {
       EXPECT_GE(windowsGlyphs, linuxGlyphs / 2) << "glyph pixels: Linux " << linuxGlyphs;
       EXPECT_LE(windowsGlyphs, linuxGlyphs * 2) << "glyph pixels: Linux " << linuxGlyphs;
     }
+  }
+}
+
+// At chosen clock values the Windows pictures equal Linux's outside the text (the places where the
+// show with texts differs from the show without, widened by a few pixels because GDI and FreeType
+// place glyphs a little differently), and the text is there: about as many pixels differ from the
+// textless picture on Windows as on Linux.
+TEST(WindowsShowTest, PicturesAtClockValuesMatchLinuxOutsideTheText) {
+  REQUIRE_WINDOWS_BUILD("tests/vantoris-frames.exe");
+  const std::vector<int> times = {1500, 4000, 20000, 33000, 50000, 56500};
+  std::string list;
+  for (int t : times) list += (list.empty() ? "" : ",") + std::to_string(t);
+  const std::string dir = MakeTempDir("windows_frames");
+  std::string noTextBlob;
+  ASSERT_TRUE(CompileWithoutText(dir, &noTextBlob));
+  ASSERT_TRUE(RenderLinuxFrames(list, "", dir + "/linux"));
+  ASSERT_TRUE(RenderLinuxFrames(list, noTextBlob, dir + "/linux_no_text"));
+
+  // Full screen scaled from off screen (no 640 x 480 mode on a 1024 x 768 screen), full screen on
+  // a screen that has the mode (drawn into the window itself), and a framed window.
+  const struct {
+    const char* screen;
+    std::vector<std::string> options;
+  } kCases[] = {{"1024x768", {}}, {"640x480", {}}, {"1024x768", {"-windowed"}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.screen) + (c.options.empty() ? " full screen" : " windowed"));
+    PrivateXServer server;
+    std::string why;
+    if (!server.Start(c.screen, &why)) GTEST_SKIP() << why;
+    const std::string out = dir + "/windows_" + c.screen + (c.options.empty() ? "" : "_windowed");
+    std::filesystem::create_directories(out);
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--at", list, "--out", out});
+    auto probe = ChildProcess::Start(UnderWine("tests/vantoris-frames.exe", arguments), WineOptions(server.display()));
+    ASSERT_TRUE(probe);
+    const ChildResult result = probe->Wait(seconds(180));
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitStatus, 0) << result.errors;
+    ExpectSameOutsideTheText(times, dir, out);
   }
   if (!HasFailure()) std::filesystem::remove_all(dir);  // a failure leaves the pictures to look at
 }
