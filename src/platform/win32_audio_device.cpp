@@ -20,7 +20,7 @@ class WaveOutDevice : public AudioDevice {
  public:
   ~WaveOutDevice() override {
     Stop();
-    waveOutClose(device_);
+    if (device_) waveOutClose(device_);
   }
 
   // False (with the reason in `note`) when no wave-out device plays 16-bit stereo at `sampleRate`.

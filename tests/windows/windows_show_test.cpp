@@ -88,6 +88,11 @@ void PressEscape(const std::string& display, const Geometry& window) {
              std::to_string(window.y + window.height / 2) + " key Escape");
 }
 
+// The screen's pixels, as raw RGB bytes ("" when they cannot be read).
+std::string ScreenContents(const std::string& display) {
+  return RunCommand("DISPLAY=" + display + " import -silent -window root -depth 8 rgb:- 2>/dev/null");
+}
+
 struct Rgb {
   int width = 0, height = 0;
   std::vector<uint8_t> pixels;  // 3 bytes a pixel, rows top first
@@ -291,8 +296,9 @@ TEST(WindowsShowTest, TheCloseButtonEndsTheShow) {
 // device opens: no note about missing sound, and the server has the program's stream.
 TEST(WindowsShowTest, SoundOpensWithASoundServer) {
   REQUIRE_WINDOWS_BUILD("vantoris.exe");
-  if (RunCommand("command -v pactl").empty() || RunCommand("command -v xdotool").empty())
-    GTEST_SKIP() << "pactl or xdotool is not installed";
+  if (RunCommand("command -v pactl").empty() || RunCommand("command -v xdotool").empty() ||
+      RunCommand("command -v import").empty())
+    GTEST_SKIP() << "pactl, xdotool or ImageMagick's import is not installed";
   PrivatePulseServer pulse;
   std::string why;
   if (!pulse.Start(&why)) GTEST_SKIP() << why;
@@ -310,6 +316,14 @@ TEST(WindowsShowTest, SoundOpensWithASoundServer) {
     streams = RunCommand("pactl -s " + pulse.address() + " list short sink-inputs 2>/dev/null");
   }
   EXPECT_FALSE(streams.empty()) << "no stream reached the sound server";
+  // The clock is the device's played position: past the first pass through the two-second ring
+  // it still moves, so two pictures a second and a half apart differ.
+  std::this_thread::sleep_for(seconds(4));
+  const std::string first = ScreenContents(server.display());
+  std::this_thread::sleep_for(milliseconds(1500));
+  const std::string second = ScreenContents(server.display());
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second) << "the picture stood still: the clock did not follow the device";
   PressEscape(server.display(), window);
   const ChildResult result = show->Wait(seconds(20));
   ASSERT_FALSE(result.timedOut);
