@@ -269,6 +269,21 @@ TEST(WindowsShowTest, EscapeEndsTheShow) {
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
 }
 
+// --version and --help print to standard output and end at once, without a window.
+TEST(WindowsShowTest, VersionAndHelpPrintAndExitZero) {
+  REQUIRE_WINDOWS_BUILD("vantoris.exe");
+  for (const char* option : {"--version", "--help"}) {
+    SCOPED_TRACE(option);
+    auto run = ChildProcess::Start(UnderWine("vantoris.exe", {option}), WineOptions(""));
+    ASSERT_TRUE(run);
+    const ChildResult result = run->Wait(seconds(60));
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_NE(result.output.find(std::string(option) == "--version" ? "vantoris " : "-windowed"), std::string::npos)
+        << result.output;
+  }
+}
+
 // The window's close button (a window manager's close request) ends the show with status 0.
 TEST(WindowsShowTest, TheCloseButtonEndsTheShow) {
   REQUIRE_WINDOWS_BUILD("vantoris.exe");
