@@ -76,6 +76,9 @@ void* GetGlProcedure(const char* name) {
 }  // namespace
 
 bool Win32Display::CreateWindowAndContext(const DisplayRequest& request, std::string* error) {
+  // Screen sizes in real pixels: without this a scaled desktop reports a smaller screen, and the
+  // system would stretch the show's full-screen window over the real one.
+  SetProcessDPIAware();
   HINSTANCE instance = GetModuleHandleA(nullptr);
   if (!RegisterWindowClass(instance)) {
     if (error) *error = Win32Failure("cannot open a window: the window class cannot be registered");
