@@ -1,9 +1,10 @@
 // vantoris-frames.exe: the Windows show's pictures at chosen clock values, for the tests that
 // compare them with the Linux build's `vantoris-tool frames`. It starts up exactly as vantoris.exe
 // does (the same window, full screen or not, the same context, loading and music), then, in place
-// of the live clock, draws each clock value given after --at (preceded by the frame 10 ms earlier,
-// as `frames` draws it), reads the picture back at the show's own size and writes it as a binary
-// PPM file DIR/frame_TTTTTT.ppm, and shows it. Test use only.
+// of the live clock, draws each clock value given after --at (preceded by the frame 10 ms earlier;
+// the tests choose clock values whose picture needs no older frame, which `frames` would draw
+// too), reads the picture back at the show's own size, writes it as a binary PPM file
+// DIR/frame_TTTTTT.ppm, and shows it. Test use only.
 //
 //   vantoris-frames.exe [show options] --at T1,T2,... --out DIR
 #include <GL/gl.h>
