@@ -1,10 +1,10 @@
 // vantoris-frames.exe: the Windows show's pictures at chosen clock values, for the tests that
 // compare them with the Linux build's `vantoris-tool frames`. It starts up exactly as vantoris.exe
 // does (the same window, full screen or not, the same context, loading and music), then, in place
-// of the live clock, draws each clock value given after --at (preceded by the frame 10 ms earlier;
-// the tests choose clock values whose picture needs no older frame, which `frames` would draw
-// too), reads the picture back at the show's own size, writes it as a binary PPM file
-// DIR/frame_TTTTTT.ppm, and shows it. Test use only.
+// of the live clock, draws each clock value given after --at as `frames` does (preceded by the
+// frame 10 ms earlier and every earlier frame whose state it still shows), reads the picture back
+// at the show's own size, writes it as a binary PPM file DIR/frame_TTTTTT.ppm, and shows it.
+// Test use only.
 //
 //   vantoris-frames.exe [show options] --at T1,T2,... --out DIR
 #include <GL/gl.h>
@@ -17,6 +17,7 @@
 
 #include "platform/startup_failure.h"
 #include "shell/show.h"
+#include "video/frame_history.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
   const int width = show.state.screenWidth, height = show.state.screenHeight;
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
   for (int clockMs : times) {
-    if (clockMs >= kFrameStepMs) DrawFrameStep(show.parts, clockMs - kFrameStepMs);
-    DrawFrameStep(show.parts, clockMs);
+    for (int drawn : ClocksLeadingTo(show.parts.render, show.parts.production.timelineHead, clockMs, kFrameStepMs))
+      DrawFrameStep(show.parts, drawn);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
     char name[32];
