@@ -2,7 +2,8 @@
 // under Wine, each on an X server of the test's own (1024 x 768 unless said otherwise, so a 640 x 480
 // full screen is drawn off screen and scaled: Xvfb has one mode). The tests need the Windows build: they skip unless
 // VANTORIS_WINDOWS_BUILD names its folder (scripts/build-windows writes build-windows/; .ci/run
-// sets the variable). Wine runs through windows/wine-run (a private prefix, no debug output).
+// sets the variable). Wine runs through windows/wine-run (a private prefix, no debug output); the
+// programs of one prefix share one Windows desktop, so these tests take turns (tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,11 +82,17 @@ bool AwaitShowWindow(const std::string& display, ChildProcess& show, Geometry* g
   return false;
 }
 
-// Escape, pressed with the pointer over the window: without a window manager the X server's focus
-// follows the pointer.
+// True while the show's window is on the X server.
+bool WindowStillShown(const std::string& display) {
+  return RunCommand("xwininfo -display " + display + " -root -tree 2>/dev/null").find("\"vANTORIS\"") != std::string::npos;
+}
+
+// Escape, pressed after a click into the window, as a user would: without a window manager the X
+// server's focus follows the pointer, and the click makes the window Wine's active one (programs
+// under one Wine server share one desktop, where another test's window may be active).
 void PressEscape(const std::string& display, const Geometry& window) {
   RunCommand("DISPLAY=" + display + " xdotool mousemove " + std::to_string(window.x + window.width / 2) + " " +
-             std::to_string(window.y + window.height / 2) + " key Escape");
+             std::to_string(window.y + window.height / 2) + " click 1 sleep 0.3 key Escape");
 }
 
 // The screen's pixels, as raw RGB bytes ("" when they cannot be read).
@@ -341,7 +348,8 @@ TEST(WindowsShowTest, SoundOpensWithASoundServer) {
   EXPECT_NE(first, second) << "the picture stood still: the clock did not follow the device";
   PressEscape(server.display(), window);
   const ChildResult result = show->Wait(seconds(20));
-  ASSERT_FALSE(result.timedOut);
+  ASSERT_FALSE(result.timedOut) << (WindowStillShown(server.display()) ? "Escape was not taken" : "the show did not end")
+                                << " with the sound device open";
   EXPECT_EQ(result.exitStatus, 0) << result.errors;
   EXPECT_EQ(result.errors.find(kNoSoundLine), std::string::npos) << result.errors;
 }
