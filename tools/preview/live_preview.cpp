@@ -136,10 +136,12 @@ int LivePreview::StartUp() {
   if (!build.ok) {
     // Nothing good to play yet: the embedded show stands in until a save compiles.
     std::fprintf(stderr, "%s\n", build.firstMessage.c_str());
-    content_.error = build.firstMessage;
+    if (build.messages.empty()) content_.error = build.firstMessage;
+    content_.errors = build.messages;
     build = BuildPreview(PreviewInputs{}, {}, nullptr, {});
   }
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (firstOk) content_.warnings = build.warnings;
   song_ = build.song;
   production_ = std::make_unique<Production>();
   auto progress = [this](float fraction) {
@@ -199,7 +201,7 @@ bool LivePreview::StartClock(int* clockMs) {
 }
 
 void LivePreview::Seek(int clockMs) {
-  clockMs = std::clamp(clockMs, 0, kShowEndMs - 1);
+  clockMs = std::clamp(clockMs, 0, production_->length.endMs - 1);
   music_->SeekTo(clockMs);
   warmUp_ = true;
   Status("at %s", Where(clockMs).c_str());
@@ -282,12 +284,22 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   ++reloads_;
   reloadStarted_ = result.requestedAt;
   reloadFailed_ = false;
+  // A failed build's bar holds its messages until the next save; a good one's its warnings.
   auto fail = [&](const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     content_.error = message;
+    content_.errors.clear();
+    content_.warnings.clear();
     reloadFailed_ = true;
   };
-  if (!build.ok) return fail(build.firstMessage);
+  if (!build.ok) {
+    for (const std::string& message : build.messages)
+      if (message != build.firstMessage) std::fprintf(stderr, "%s\n", message.c_str());
+    fail(build.firstMessage);
+    if (!build.messages.empty()) content_.error.clear();
+    content_.errors = build.messages;
+    return;
+  }
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
 
   // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
@@ -333,6 +345,8 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
     song_ = build.song;
   }
   content_.error.clear();
+  content_.errors.clear();
+  content_.warnings = build.warnings;
   warmUp_ = true;
 }
 
@@ -363,7 +377,7 @@ void LivePreview::DrawFrame(int clockMs) {
     content_.panelLines.clear();
     std::snprintf(line, sizeof line, "clock %d ms%s", clockMs, music_->paused() ? "  (paused)" : "");
     content_.panelLines.push_back(line);
-    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs));
+    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs, production_->length.loopMs));
     content_.panelLines.push_back(line);
     content_.panelLines.push_back("music " + song_->map.PositionText(clockMs));
     std::snprintf(line, sizeof line, "frame %.1f ms", frameMs_);
@@ -425,7 +439,7 @@ void LivePreview::Loop() {
       if (looping && clockMs >= *loopEnd_) {
         Seek(*loopStart_);
         clockMs = music_->ClockMs();
-      } else if (clockMs >= kShowEndMs) {
+      } else if (clockMs >= production_->length.endMs) {
         Seek(0);  // the show has ended: it starts over
         clockMs = music_->ClockMs();
       }

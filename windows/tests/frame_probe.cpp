@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
   const int width = show.state.screenWidth, height = show.state.screenHeight;
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
   for (int clockMs : times) {
-    for (int drawn : ClocksLeadingTo(show.parts.render, show.parts.production.timelineHead, clockMs, kFrameStepMs))
+    const Production& production = show.parts.production;
+    for (int drawn : ClocksLeadingTo(show.parts.render, production.timelineHead, clockMs, kFrameStepMs,
+                                     production.length.loopMs))
       DrawFrameStep(show.parts, drawn);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/production.h"
 #include "model/timeline_entry.h"
 #include "render/render_state.h"
 #include "video/show_run.h"
@@ -16,15 +17,17 @@ namespace vantoris {
 // For each frame below `end`: the earliest earlier frame its picture depends on directly, or the
 // frame itself when it depends on none.
 std::vector<int64_t> EarliestFramesNeeded(const RenderState& state, const TimelineEntry* timeline,
-                                          const std::vector<int>& clockMs, int64_t end);
+                                          const std::vector<int>& clockMs, int64_t end,
+                                          int loopMs = kTimelineLengthMs);
 
 // The first frame to draw so that every frame of `window` comes out as in a render from frame 0.
 int64_t FirstFrameToDraw(const RenderState& state, const TimelineEntry* timeline,
-                         const std::vector<int>& clockMs, FrameWindow window);
+                         const std::vector<int>& clockMs, FrameWindow window, int loopMs = kTimelineLengthMs);
 
 // The clocks to draw, oldest first and `stepMs` apart, so that the last one, `clockMs`, shows what a
 // loop drawing every `stepMs` shows then: the frame a step before and every earlier frame whose
 // state it still shows.
-std::vector<int> ClocksLeadingTo(const RenderState& state, const TimelineEntry* timeline, int clockMs, int stepMs);
+std::vector<int> ClocksLeadingTo(const RenderState& state, const TimelineEntry* timeline, int clockMs, int stepMs,
+                                 int loopMs = kTimelineLengthMs);
 
 }  // namespace vantoris
