@@ -22,19 +22,17 @@ constexpr const char* kName = "check";
 
 // Loads the module through the player's own loader, which refuses what it cannot play.
 int CheckModule(const std::string& input, const std::vector<uint8_t>& bytes) {
-  MusicEngine engine;
-  SongMemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
-  OpenSoundOutput(engine, 44100, std::make_unique<OfflineAudioDevice>());
-  Song* song = LoadSong(engine);
+  std::string error, warning;
+  Song* song = LoadSong(bytes.data(), bytes.size(), &error, &warning);
   if (!song) {
-    std::printf("%s: error: %s\n", input.c_str(), engine.lastError.c_str());
+    std::printf("%s: error: %s\n", input.c_str(), error.c_str());
     return 1;
   }
-  if (!engine.loadWarning.empty()) std::printf("%s: warning: %s\n", input.c_str(), engine.loadWarning.c_str());
+  if (!warning.empty()) std::printf("%s: warning: %s\n", input.c_str(), warning.c_str());
   std::printf("%s: XM module of %zu bytes: %d channels, %d orders, %d patterns, %d instruments%s\n", input.c_str(),
               bytes.size(), song->channelCount, song->songLength, song->patternCount, song->instrumentCount,
-              engine.loadWarning.empty() ? "" : " (with warnings)");
+              warning.empty() ? "" : " (with warnings)");
+  MusicEngine engine;  // never plays: it only releases the song
   FreeSong(engine, song);
   return 0;
 }

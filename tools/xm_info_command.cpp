@@ -34,15 +34,10 @@ int RunXmInfo(int argc, char** argv) {
   std::string path = argv[1], error;
   std::vector<uint8_t> bytes;
   if (!ReadInputFile(path, kModuleInput, &bytes, &error)) return Fail(kName, error);
-  MusicEngine engine;
-  SongMemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
-  Song* song = LoadSong(engine);
-  if (!song) {
-    return Fail(kName, path + ": " + engine.lastError);
-  }
-  if (!engine.loadWarning.empty())
-    std::fprintf(stderr, "vantoris-tool xm-info: %s: warning: %s\n", path.c_str(), engine.loadWarning.c_str());
+  std::string warning;
+  Song* song = LoadSong(bytes.data(), bytes.size(), &error, &warning);
+  if (!song) return Fail(kName, path + ": " + error);
+  if (!warning.empty()) std::fprintf(stderr, "vantoris-tool xm-info: %s: warning: %s\n", path.c_str(), warning.c_str());
   const Song& s = *song;
   std::printf("%s: %zu bytes\n", path.c_str(), bytes.size());
   std::printf("channels %d, song length %d, restart %d, patterns %d (%d in the file's order range), instruments %d\n",
@@ -82,6 +77,7 @@ int RunXmInfo(int argc, char** argv) {
       std::printf("%s\n", FormatPatternRow(r, row, static_cast<size_t>(s.channelCount)).c_str());
     }
   }
+  MusicEngine engine;  // never plays: it only releases the song
   FreeSong(engine, song);
   return 0;
 }

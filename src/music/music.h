@@ -25,10 +25,8 @@
 // All state lives in a MusicEngine; tests make fresh ones and two engines can play side by side.
 //
 // The show's calls, in order:
-//   SongMemoryFile file{musicModule.data, size, 0};
-//   SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
 //   OpenSoundOutput(engine, 44100, OpenAudioDevice(44100, &note));
-//   Song* song = LoadSong(engine);             // null (with engine.lastError) for a refused module
+//   Song* song = LoadSong(musicModule.data, size, &error);  // null (with the reason) for a refused module
 //   PlaySong(engine, song);                    // pre-mixes the ring and starts the mixing thread
 //   each frame: clockMs = GetSongTimeMs(engine, song) + 20;
 #pragma once
@@ -38,7 +36,6 @@
 
 #include "music/channel.h"
 #include "music/song.h"
-#include "music/song_file.h"
 #include "music/sound_output.h"
 #include "music/voice.h"
 #include "platform/audio_device.h"
@@ -46,12 +43,10 @@
 namespace vantoris {
 
 struct MusicEngine {
-  SongFileCallbacks fileCallbacks;
   SoundOutput output;
   Channel channels[kMaxChannels];
   Voice voices[kVoiceCount];
-  std::string lastError;    // why the last LoadSong refused its module, or PlaySong could not start mixing
-  std::string loadWarning;  // what the last loaded module lacks (a file cut short), or empty
+  std::string lastError;  // why PlaySong could not start mixing
 
   MusicEngine() = default;
   MusicEngine(const MusicEngine&) = delete;
@@ -59,19 +54,16 @@ struct MusicEngine {
   ~MusicEngine();  // stops any song still playing and closes the output
 };
 
-// Registers the five file callbacks LoadSong reads through.
-void SetSongFileCallbacks(MusicEngine& engine, const SongFileCallbacks& callbacks);
-
 // Prepares the output at `sampleRate` over `device` (any AudioDevice; the tools pass an
-// OfflineAudioDevice). False when the file callbacks are not registered, the device is null or
-// the rate is not positive.
+// OfflineAudioDevice). False when the device is null or the rate is unusable.
 bool OpenSoundOutput(MusicEngine& engine, int sampleRate, std::unique_ptr<AudioDevice> device);
 void CloseSoundOutput(MusicEngine& engine);
 
-// Reads the module through the registered callbacks. Returns the new song, or null with the
-// reason in engine.lastError (the song is then already released). A module cut short loads as
-// far as it goes, with one line in engine.loadWarning saying where the file ends.
-Song* LoadSong(MusicEngine& engine);
+// Reads the XM module in the `size` bytes at `bytes` (the song keeps no pointer into them).
+// Returns the new song, or null with the one-line reason in *error. A module cut short loads as
+// far as it goes, with one line in *warning saying where the file ends (empty otherwise).
+// Any engine may play and free the song.
+Song* LoadSong(const uint8_t* bytes, size_t size, std::string* error, std::string* warning = nullptr);
 // Stops the song if it is playing and releases it. False for null.
 bool FreeSong(MusicEngine& engine, Song* song);
 

@@ -10,15 +10,14 @@ ShowMusic::~ShowMusic() {
 
 bool StartShowMusic(ShowMusic& music, const uint8_t* module, size_t size, int sampleRate,
                     std::unique_ptr<AudioDevice> device, std::string* error) {
-  music.songFile = SongMemoryFile{module, static_cast<int32_t>(size), 0};
-  SetSongFileCallbacks(music.engine, MemoryFileCallbacks(&music.songFile));
   if (!OpenSoundOutput(music.engine, sampleRate, std::move(device))) {
     if (error) *error = "the sound output cannot be opened";
     return false;
   }
-  music.song = LoadSong(music.engine);
+  std::string reason;
+  music.song = LoadSong(module, size, &reason);
   if (!music.song) {
-    if (error) *error = FormatMessage("the music module is refused: %s", music.engine.lastError.c_str());
+    if (error) *error = FormatMessage("the music module is refused: %s", reason.c_str());
     return false;
   }
   if (PlaySong(music.engine, music.song)) return true;

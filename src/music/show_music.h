@@ -20,7 +20,6 @@ namespace vantoris {
 
 struct ShowMusic {
   MusicEngine engine;
-  SongMemoryFile songFile;
   Song* song = nullptr;
 
   ShowMusic() = default;

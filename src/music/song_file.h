@@ -1,6 +1,6 @@
-// How the module reader gets its bytes: five file callbacks (open, close, read, seek, tell)
-// registered with the engine, and a stream that forwards to them. The show's callbacks serve an
-// in-memory file over the module linked into the program, so no file is ever opened.
+// How the module reader gets its bytes: five file callbacks (open, close, read, seek, tell) and a
+// stream that forwards to them. LoadSong serves them from an in-memory file over the module's
+// bytes, so no file is ever opened.
 #pragma once
 
 #include <cstdint>

@@ -59,12 +59,7 @@ MusicEngine::~MusicEngine() {
   CloseSoundOutput(*this);
 }
 
-void SetSongFileCallbacks(MusicEngine& engine, const SongFileCallbacks& callbacks) {
-  engine.fileCallbacks = callbacks;
-}
-
 bool OpenSoundOutput(MusicEngine& engine, int sampleRate, std::unique_ptr<AudioDevice> device) {
-  if (!engine.fileCallbacks.Complete()) return false;
   CloseSoundOutput(engine);
   // Rates below 50 Hz would make blocks of no frames.
   if (!device || sampleRate < 50 || sampleRate > 1000000) return false;

@@ -2,7 +2,7 @@
 // so every size and index is checked against the file and the data model's limits: a module that
 // cannot be read safely is refused with one reason that says where in the file it lies; a file cut
 // off early is read as far as it goes (what is missing stays silent or empty) and the engine's
-// loadWarning says where it ends.
+// warning says where it ends.
 //
 // Two layouts exist. Version 1.04 (every tracker since early FastTracker 2): the song header, the
 // patterns (9-byte headers), then each instrument's header, its sample headers and their data.
@@ -17,6 +17,7 @@
 #include "base/format_message.h"
 #include "music/music.h"
 #include "music/player.h"
+#include "music/song_file.h"
 #include "music/xm_sample_data.h"
 
 namespace vantoris {
@@ -421,22 +422,31 @@ bool ReadXmModule(Song& song, SongStream& stream, std::string* message, std::str
 
 }  // namespace
 
-Song* LoadSong(MusicEngine& engine) {
-  engine.lastError.clear();
-  engine.loadWarning.clear();
-  SongStream stream;
-  if (!OpenSongStream(stream, engine.fileCallbacks, nullptr)) {
-    engine.lastError = "the module cannot be opened";
-    return nullptr;
+Song* LoadSong(const uint8_t* bytes, size_t size, std::string* error, std::string* warning) {
+  std::string reason, lack;
+  Song* song = nullptr;
+  // The memory file counts in 32-bit offsets.
+  if (size > 0x7FFFFFFF) {
+    reason = "the module is larger than 2 GiB";
+  } else {
+    SongMemoryFile file{bytes, static_cast<int32_t>(size), 0};
+    const SongFileCallbacks callbacks = MemoryFileCallbacks(&file);
+    SongStream stream;
+    if (!OpenSongStream(stream, callbacks, nullptr)) {
+      reason = "the module cannot be opened";
+    } else {
+      song = new Song;
+      const bool ok = ReadXmModule(*song, stream, &reason, &lack);
+      CloseSongStream(stream);
+      if (!ok) {
+        delete song;
+        song = nullptr;
+        lack.clear();
+      }
+    }
   }
-  Song* song = new Song;
-  bool ok = ReadXmModule(*song, stream, &engine.lastError, &engine.loadWarning);
-  CloseSongStream(stream);
-  if (!ok) {
-    engine.loadWarning.clear();
-    FreeSong(engine, song);
-    return nullptr;
-  }
+  if (error) *error = reason;
+  if (warning) *warning = lack;
   return song;
 }
 

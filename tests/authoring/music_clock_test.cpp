@@ -17,8 +17,6 @@ constexpr int kBlockFrames = 884;
 // Frames per tick at a tempo, as the player sets them at 44100 Hz.
 int FramesPerTick(int bpm) {
   MusicEngine engine;
-  SongMemoryFile none;
-  SetSongFileCallbacks(engine, MemoryFileCallbacks(&none));
   OpenSoundOutput(engine, 44100, std::make_unique<OfflineAudioDevice>());
   Song song;
   SetBpm(engine, song, bpm);

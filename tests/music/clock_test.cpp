@@ -19,8 +19,6 @@ TEST(SoundOutput, BlockGeometryFollowsTheSampleRate) {
   };
   for (Case c : {Case{44100, 884, 88400, 128}, Case{22050, 444, 44400, 64}, Case{48000, 960, 96000, 139}}) {
     MusicEngine engine;
-    SongMemoryFile file;
-    SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
     ASSERT_TRUE(OpenSoundOutput(engine, c.rate, std::make_unique<OfflineAudioDevice>()));
     EXPECT_EQ(engine.output.blockFrames, c.blockFrames) << c.rate;
     EXPECT_EQ(engine.output.ringFrames, c.ringFrames) << c.rate;
@@ -29,9 +27,11 @@ TEST(SoundOutput, BlockGeometryFollowsTheSampleRate) {
   }
 }
 
-TEST(SoundOutput, OpenNeedsTheFileCallbacks) {
-  MusicEngine engine;
-  EXPECT_FALSE(OpenSoundOutput(engine, 44100, std::make_unique<OfflineAudioDevice>()));
+TEST(SoundOutput, OpenRefusesRatesThatMakeNoBlocks) {
+  for (int rate : {0, -44100, 49, 1000001}) {
+    MusicEngine engine;
+    EXPECT_FALSE(OpenSoundOutput(engine, rate, std::make_unique<OfflineAudioDevice>())) << rate;
+  }
 }
 
 TEST(SoundOutput, BlockRecordsAtEightHundredSeventyFiveFrameTicks) {

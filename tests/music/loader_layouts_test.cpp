@@ -58,12 +58,12 @@ void ExpectSameSong(const Song& a, const Song& b) {
 TEST(XmLayouts, Version102ReadsTheSameSongAs104) {
   XmLayout layout = RichLayout();
   LoadedModule modern(BuildXm(layout));
-  ASSERT_NE(modern.song, nullptr) << modern.engine.lastError;
+  ASSERT_NE(modern.song, nullptr) << modern.error;
   layout.version = 0x0102;
   const std::vector<uint8_t> old = BuildXm(layout);
   LoadedModule early(old);
-  ASSERT_NE(early.song, nullptr) << early.engine.lastError;
-  EXPECT_EQ(early.engine.loadWarning, "") << "the accounting ends exactly at the last byte";
+  ASSERT_NE(early.song, nullptr) << early.error;
+  EXPECT_EQ(early.warning, "") << "the accounting ends exactly at the last byte";
   EXPECT_EQ(early.song->patterns[1].rows, 256) << "1.02 stores the row count minus one in one byte";
   EXPECT_EQ(early.song->patterns[0].cells[0].note, 49);
   EXPECT_EQ(early.song->instruments[1].samples[1]->data[0], 0x7F00);
@@ -75,7 +75,7 @@ TEST(XmLayouts, Version103IsRefusedByName) {
   layout.version = 0x0103;
   LoadedModule m(BuildXm(layout));
   EXPECT_EQ(m.song, nullptr);
-  EXPECT_NE(m.engine.lastError.find("version 1.03 (byte 58)"), std::string::npos) << m.engine.lastError;
+  EXPECT_NE(m.error.find("version 1.03 (byte 58)"), std::string::npos) << m.error;
 }
 
 TEST(XmLayouts, AdpcmSamplesDecodeTheirDeltaTableAndKeepTheFilePosition) {
@@ -94,8 +94,8 @@ TEST(XmLayouts, AdpcmSamplesDecodeTheirDeltaTableAndKeepTheFilePosition) {
   XmLayout layout;
   layout.instruments = {in};
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
-  EXPECT_EQ(m.engine.loadWarning, "");
+  ASSERT_NE(m.song, nullptr) << m.error;
+  EXPECT_EQ(m.warning, "");
   const Sample& s = *m.song->instruments[0].samples[0];
   ASSERT_EQ(s.length, 5u);
   const int16_t expected[] = {7 * 256, 14 * 256, 6 * 256, 6 * 256, 7 * 256};
@@ -111,8 +111,8 @@ TEST(XmLayouts, AdpcmOnSixteenBitSamplesIsRefusedWithItsPlace) {
   layout.instruments[0].samples = {s};
   LoadedModule m(BuildXm(layout));
   EXPECT_EQ(m.song, nullptr);
-  EXPECT_NE(m.engine.lastError.find("instrument 1 sample 0 (header at byte"), std::string::npos) << m.engine.lastError;
-  EXPECT_NE(m.engine.lastError.find("16-bit"), std::string::npos) << m.engine.lastError;
+  EXPECT_NE(m.error.find("instrument 1 sample 0 (header at byte"), std::string::npos) << m.error;
+  EXPECT_NE(m.error.find("16-bit"), std::string::npos) << m.error;
 }
 
 TEST(XmLayouts, StereoSamplesAreMixedDownAndTheirLengthsHalved) {
@@ -126,7 +126,7 @@ TEST(XmLayouts, StereoSamplesAreMixedDownAndTheirLengthsHalved) {
   XmLayout layout;
   layout.instruments = {in};
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   const Instrument& ins = m.song->instruments[0];
   const Sample& a = *ins.samples[0];
   ASSERT_EQ(a.length, 4u);
@@ -151,7 +151,7 @@ TEST(XmLayouts, InstrumentsWithMoreThanSixteenSamplesPlayTheOneTheNoteMapNames) 
   layout.patterns[0].packed = FullCell(61, 1, 0, 0, 0);  // C-5 maps to sample 21
   layout.instruments = {in};
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   const Instrument& ins = m.song->instruments[0];
   ASSERT_EQ(ins.sampleCount, 24);
   for (int i = 0; i < 24; ++i) EXPECT_EQ(ins.samples[i]->data[0], (i + 1) * 256) << i;
@@ -169,8 +169,8 @@ TEST(XmLayouts, SampleCountsBeyondTheNoteMapAreRefused) {
   layout.instruments[0].samples.assign(257, XmSampleLayout{});
   LoadedModule m(BuildXm(layout));
   EXPECT_EQ(m.song, nullptr);
-  EXPECT_NE(m.engine.lastError.find("instrument 1 at byte"), std::string::npos) << m.engine.lastError;
-  EXPECT_NE(m.engine.lastError.find("257 samples"), std::string::npos) << m.engine.lastError;
+  EXPECT_NE(m.error.find("instrument 1 at byte"), std::string::npos) << m.error;
+  EXPECT_NE(m.error.find("257 samples"), std::string::npos) << m.error;
 }
 
 // A file cut at any point loads what comes before the cut; the warning names the byte where the
@@ -200,8 +200,8 @@ TEST(XmLayouts, TruncatedModulesLoadWhatIsThereWithOneWarning) {
     ASSERT_LT(c.keep, bytes.size());
     bytes.resize(c.keep);
     LoadedModule m(bytes);
-    ASSERT_NE(m.song, nullptr) << c.keep << ": " << m.engine.lastError;
-    const std::string& w = m.engine.loadWarning;
+    ASSERT_NE(m.song, nullptr) << c.keep << ": " << m.error;
+    const std::string& w = m.warning;
     EXPECT_NE(w.find("the file ends at byte " + std::to_string(c.keep)), std::string::npos) << w;
     EXPECT_NE(w.find(c.inside), std::string::npos) << c.keep << ": " << w;
     EXPECT_EQ(w.find('\n'), std::string::npos);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "music/song_file.h"
 #include "offline/offline_render.h"
 #include "support/xm_builder.h"
 #include "support/test_paths.h"
@@ -27,7 +28,7 @@ TEST(XmLoader, UnpacksPackedAndPlainCells) {
   // Row 1: an empty packed cell, then a plain cell with a note outside the format (120).
   layout.patterns[0].packed = {0x83, 0x31, 0x02, 97, 200, 0x20, 0x0C, 0x40, 0x80, 120, 1, 0, 0, 0};
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   const auto& cells = m.song->patterns[0].cells;
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0].note, 49);
@@ -65,7 +66,7 @@ TEST(XmLoader, DecodesEightBitDeltasAndWritesLoopGuards) {
     XmLayout layout;
     layout.instruments.push_back(OneSampleInstrument(Sample8({0x10, 0xF0, 0x05}, c.type, c.loopStart, c.loopLength)));
     LoadedModule m(BuildXm(layout));
-    ASSERT_NE(m.song, nullptr) << c.name << ": " << m.engine.lastError;
+    ASSERT_NE(m.song, nullptr) << c.name << ": " << m.error;
     const Sample& s = *m.song->instruments[0].samples[0];
     EXPECT_EQ(s.bits, 16) << c.name;
     EXPECT_EQ(s.length, 3u) << c.name;
@@ -97,7 +98,7 @@ TEST(XmLoader, SixteenBitLengthsAreHalvedAndOddBytesSkipped) {
   in.samples = {wide, odd, after};
   layout.instruments.push_back(in);
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   const Instrument& ins = m.song->instruments[0];
   EXPECT_EQ(ins.samples[0]->length, 1000u);
   EXPECT_EQ(ins.samples[0]->loopStart, 50u);
@@ -121,7 +122,7 @@ TEST(XmLoader, EnvelopesWithOnePointAreOffAndValuesAreLimited) {
   loud.fadeout = 128;
   layout.instruments = {single, loud};
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   EXPECT_EQ(m.song->instruments[0].volumeType, 0);
   EXPECT_EQ(m.song->instruments[1].volumeType, kEnvelopeOn);
   EXPECT_EQ(m.song->instruments[1].volumePoints[1].y, 64);
@@ -135,7 +136,7 @@ TEST(XmLoader, PatternsNamedByTheOrderListButMissingGetSixtyFourRows) {
   layout.patterns.assign(10, XmPatternLayout{});
   layout.patterns[0].rows = 8;
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   EXPECT_EQ(m.song->usedPatternCount, 13);
   EXPECT_EQ(m.song->patternCount, 13);
   EXPECT_EQ(m.song->patterns[0].rows, 8);
@@ -152,7 +153,7 @@ TEST(XmLoader, HonoursPatternHeaderLengthsOtherThanNine) {
   layout.patterns[0].headerLength = 13;
   layout.patterns[0].packed = {0x81, 0x31};
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   EXPECT_EQ(m.song->patterns[0].cells[0].note, 0x31);
 }
 
@@ -160,7 +161,7 @@ TEST(XmLoader, RestartPositionBeyondTheSongStartsOver) {
   XmLayout layout;
   layout.restart = 5;
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   EXPECT_EQ(m.song->restartPosition, 0);
 }
 
@@ -196,8 +197,8 @@ TEST(XmLoader, RefusesModulesOutsideTheLimitsWithOneReason) {
     c.damage(layout, bytes);
     LoadedModule m(bytes);
     EXPECT_EQ(m.song, nullptr) << c.name;
-    EXPECT_NE(m.engine.lastError.find(c.reasonPart), std::string::npos) << c.name << ": " << m.engine.lastError;
-    EXPECT_EQ(m.engine.lastError.find('\n'), std::string::npos) << c.name;
+    EXPECT_NE(m.error.find(c.reasonPart), std::string::npos) << c.name << ": " << m.error;
+    EXPECT_EQ(m.error.find('\n'), std::string::npos) << c.name;
   }
 }
 
@@ -208,7 +209,7 @@ TEST(XmLoader, AFileCutInsideSampleDataKeepsWhatIsThere) {
   std::vector<uint8_t> bytes = BuildXm(layout);
   bytes.resize(bytes.size() - 60);  // 40 sample bytes remain
   LoadedModule m(bytes);
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   const Sample& s = *m.song->instruments[0].samples[0];
   EXPECT_EQ(s.length, 40u);
   EXPECT_EQ(s.loopStart, 10u);
@@ -221,7 +222,7 @@ TEST(XmLoader, TrailingInstrumentsMissingFromTheFileAreEmpty) {
   layout.instruments.push_back(OneSampleInstrument(Sample8({1, 2, 3})));
   layout.instrumentCountOverride = 3;
   LoadedModule m(BuildXm(layout));
-  ASSERT_NE(m.song, nullptr) << m.engine.lastError;
+  ASSERT_NE(m.song, nullptr) << m.error;
   EXPECT_EQ(m.song->instruments[2].sampleCount, 0);
   EXPECT_EQ(m.song->instruments[2].samples[0], &m.song->emptySample);
 }
@@ -244,15 +245,25 @@ TEST(SongMemoryFile, ReadsAndSeeksStayInsideTheData) {
   EXPECT_EQ(TellSongFile(&file, 1), 0);
 }
 
-TEST(XmLoader, LoadFailsWithoutCallbacksOrWhenOpenFails) {
+// No bytes, too few bytes or a size past the memory file's 32-bit offsets: refused with one line,
+// and a warning left from an earlier load is cleared.
+TEST(XmLoader, LoadRefusesMissingEmptyOrOversizedBytes) {
+  const uint8_t someBytes[4] = {'E', 'x', 't', 'e'};
+  struct Case {
+    const char* name;
+    const uint8_t* bytes;
+    size_t size;
+  };
+  for (Case c : {Case{"null", nullptr, 0}, Case{"empty", someBytes, 0}, Case{"short", someBytes, 4},
+                 Case{"over 2 GiB", someBytes, size_t{0x80000000}}}) {
+    std::string error, warning = "left over";
+    EXPECT_EQ(LoadSong(c.bytes, c.size, &error, &warning), nullptr) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_EQ(error.find('\n'), std::string::npos) << c.name;
+    EXPECT_EQ(warning, "") << c.name;
+  }
+  EXPECT_EQ(LoadSong(someBytes, 4, nullptr), nullptr) << "the reason may be ignored";
   MusicEngine engine;
-  EXPECT_EQ(LoadSong(engine), nullptr);
-  EXPECT_FALSE(engine.lastError.empty());
-  SongMemoryFile file{};
-  SongFileCallbacks callbacks = MemoryFileCallbacks(&file);
-  callbacks.open = [](void*, const char*) -> SongFileHandle { return 0; };
-  SetSongFileCallbacks(engine, callbacks);
-  EXPECT_EQ(LoadSong(engine), nullptr);
   EXPECT_FALSE(OpenSoundOutput(engine, 44100, nullptr));
 }
 

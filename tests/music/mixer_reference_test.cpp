@@ -103,14 +103,12 @@ TEST(MixerReference, RandomVoicesMixBitForBitAsTheScalarMixer) {
 void ExpectSongMixesAsTheReference(const std::vector<uint8_t>& module, const std::string& name, int seconds) {
   constexpr int kRate = 44100;
   MusicEngine engines[2];
-  SongMemoryFile files[2];
   Song* songs[2] = {};
   for (int e = 0; e < 2; ++e) {
-    files[e] = SongMemoryFile{module.data(), static_cast<int32_t>(module.size()), 0};
-    SetSongFileCallbacks(engines[e], MemoryFileCallbacks(&files[e]));
     ASSERT_TRUE(OpenSoundOutput(engines[e], kRate, std::make_unique<OfflineAudioDevice>()));
-    songs[e] = LoadSong(engines[e]);
-    ASSERT_NE(songs[e], nullptr) << name << ": " << engines[e].lastError;
+    std::string error;
+    songs[e] = LoadSong(module.data(), module.size(), &error);
+    ASSERT_NE(songs[e], nullptr) << name << ": " << error;
     ResetSongPlayback(engines[e], *songs[e]);
   }
   const MixSettings settings{engines[0].output.rampFrames, engines[0].output.inverseRampFrames};

@@ -11,11 +11,9 @@ namespace vantoris::test {
 
 struct SongFixture {
   MusicEngine engine;
-  SongMemoryFile unusedFile;
   Song song;
 
   explicit SongFixture(int channels = 2, int rows = 16, int speed = 6, int bpm = 125, int sampleLength = 1000) {
-    SetSongFileCallbacks(engine, MemoryFileCallbacks(&unusedFile));
     OpenSoundOutput(engine, 44100, std::make_unique<OfflineAudioDevice>());
     song.tickHandler = SongTick;
     song.channelCount = static_cast<int16_t>(channels);

@@ -123,9 +123,7 @@ std::vector<uint8_t> DeltaEncode8(const std::vector<int8_t>& pcm) {
 }
 
 LoadedModule::LoadedModule(std::vector<uint8_t> data) : bytes(std::move(data)) {
-  file = SongMemoryFile{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
-  SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
-  song = LoadSong(engine);
+  song = LoadSong(bytes.data(), bytes.size(), &error, &warning);
 }
 
 LoadedModule::~LoadedModule() {

@@ -81,11 +81,11 @@ std::vector<uint8_t> DeltaEncode8(const std::vector<int8_t>& pcm);
 // channel can be heard alone; empty when the module is not a 1.04 file this can walk.
 std::vector<uint8_t> KeepOneChannel(const std::vector<uint8_t>& xm, int channel);
 
-// A music engine reading `bytes` through the memory-file callbacks.
+// `bytes` loaded as a song (null with the reason in `error`), with an engine to play it.
 struct LoadedModule {
   std::vector<uint8_t> bytes;
-  SongMemoryFile file;
   MusicEngine engine;
+  std::string error, warning;
   Song* song = nullptr;
   explicit LoadedModule(std::vector<uint8_t> data);
   ~LoadedModule();

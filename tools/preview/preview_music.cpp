@@ -10,9 +10,8 @@
 namespace vantoris::preview {
 
 struct PreviewMusic::Playing {
-  ModuleBytes module;  // the song reads its samples from here
+  ModuleBytes module;  // the module the song was loaded from
   MusicEngine engine;
-  SongMemoryFile file;
   Song* song = nullptr;
   DeviceLink* link = nullptr;  // owned by engine.output
 
@@ -51,17 +50,16 @@ std::unique_ptr<PreviewMusic::Playing> PreviewMusic::Prepare(const ModuleBytes& 
                                                              std::string* error) const {
   auto next = std::make_unique<Playing>();
   next->module = module;
-  next->file = SongMemoryFile{module->data(), static_cast<int32_t>(module->size()), 0};
-  SetSongFileCallbacks(next->engine, MemoryFileCallbacks(&next->file));
   auto link = std::make_unique<DeviceLink>(*device_);
   next->link = link.get();
   if (!OpenSoundOutput(next->engine, sampleRate_, std::move(link))) {
     if (error) *error = "the sound output cannot be opened";
     return nullptr;
   }
-  next->song = LoadSong(next->engine);
+  std::string reason;
+  next->song = LoadSong(module->data(), module->size(), &reason);
   if (!next->song) {
-    if (error) *error = "the music module is refused: " + next->engine.lastError;
+    if (error) *error = "the music module is refused: " + reason;
     return nullptr;
   }
   // The link is not attached yet, so the song's thread waits in its first block.

@@ -39,19 +39,14 @@ void VisitingTick(MusicEngine& engine, Song& song) {
 
 bool PlaySongTicks(const uint8_t* module, size_t size, int limitMs,
                    const std::function<bool(const PlayedTick&)>& visit, std::string* error) {
-  if (size > 0x7FFFFFFF) {
-    if (error) *error = "the module is larger than 2 GiB";
+  std::string reason;
+  Song* song = LoadSong(module, size, &reason);
+  if (!song) {
+    if (error) *error = "not a playable XM module: " + reason;
     return false;
   }
   MusicEngine engine;
-  SongMemoryFile file{module, static_cast<int32_t>(size), 0};
-  SetSongFileCallbacks(engine, MemoryFileCallbacks(&file));
   OpenSoundOutput(engine, kSampleRate, std::make_unique<OfflineAudioDevice>());
-  Song* song = LoadSong(engine);
-  if (!song) {
-    if (error) *error = "not a playable XM module: " + engine.lastError;
-    return false;
-  }
   TickVisitor visitor;
   visitor.visit = &visit;
   activeVisitor = &visitor;

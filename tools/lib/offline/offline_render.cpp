@@ -12,12 +12,6 @@ OfflineSongRenderer::~OfflineSongRenderer() {
 }
 
 bool OfflineSongRenderer::Open(const uint8_t* data, size_t size, int sampleRate, std::string* error) {
-  if (size > 0x7FFFFFFF) {
-    if (error) *error = "the module is larger than 2 GiB";
-    return false;
-  }
-  file_ = SongMemoryFile{data, static_cast<int32_t>(size), 0};
-  SetSongFileCallbacks(engine_, MemoryFileCallbacks(&file_));
   auto device = std::make_unique<OfflineAudioDevice>();
   device_ = device.get();
   if (!OpenSoundOutput(engine_, sampleRate, std::move(device))) {
@@ -26,11 +20,8 @@ bool OfflineSongRenderer::Open(const uint8_t* data, size_t size, int sampleRate,
   }
   engine_.output.limiter = LimitBlock;
   SelectMixPath(MixPath::kAuto);
-  song_ = LoadSong(engine_);
-  if (!song_) {
-    if (error) *error = engine_.lastError;
-    return false;
-  }
+  song_ = LoadSong(data, size, error, &loadWarning_);
+  if (!song_) return false;
   PlaySong(engine_, song_, /*startThread=*/false);
   framesHeard_ = 0;
   return true;

@@ -33,13 +33,13 @@ class OfflineSongRenderer {
   int blockFrames() const { return engine_.output.blockFrames; }
   const Song* song() const { return song_; }
   // What the module lacks (a file cut short), or empty.
-  const std::string& loadWarning() const { return engine_.loadWarning; }
+  const std::string& loadWarning() const { return loadWarning_; }
 
  private:
   void Advance(int64_t frames);
 
   MusicEngine engine_;
-  SongMemoryFile file_;
+  std::string loadWarning_;
   Song* song_ = nullptr;
   OfflineAudioDevice* device_ = nullptr;  // owned by engine_.output
   int64_t framesHeard_ = 0;
