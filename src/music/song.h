@@ -83,6 +83,8 @@ struct Instrument {
 
 struct MusicEngine;
 struct Song;
+// Called for every tick the mixer reaches; a handler that wraps SongTick finds its own state in
+// song.tickUser.
 using SongTickHandler = void (*)(MusicEngine& engine, Song& song);
 
 inline constexpr uint16_t kLinearFrequencies = 1;  // Song::flags bit 0
@@ -129,6 +131,7 @@ struct Song {
   bool halted = false;  // F00 ended the song: no more rows, every voice silent
 
   SongTickHandler tickHandler = nullptr;
+  void* tickUser = nullptr;  // the tick handler's own state (SongTick needs none)
 
   // Stand-ins for missing data. They belong to the song, so a change one song makes to its
   // selected sample (finetune) never reaches another song.

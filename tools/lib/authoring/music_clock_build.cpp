@@ -22,10 +22,8 @@ struct TickVisitor {
   bool stopped = false;
 };
 
-thread_local TickVisitor* activeVisitor = nullptr;
-
 void VisitingTick(MusicEngine& engine, Song& song) {
-  TickVisitor& v = *activeVisitor;
+  TickVisitor& v = *static_cast<TickVisitor*>(song.tickUser);
   const int now = song.timeMs;
   const bool rowStart = song.tick == 0;
   SongTick(engine, song);
@@ -49,11 +47,10 @@ bool PlaySongTicks(const uint8_t* module, size_t size, int limitMs,
   OpenSoundOutput(engine, kSampleRate, std::make_unique<OfflineAudioDevice>());
   TickVisitor visitor;
   visitor.visit = &visit;
-  activeVisitor = &visitor;
   song->tickHandler = VisitingTick;
+  song->tickUser = &visitor;
   PlaySong(engine, song, /*startThread=*/false);
   while (!visitor.stopped && song->timeMs < limitMs) FillBlock(engine);
-  activeVisitor = nullptr;
   FreeSong(engine, song);
   return true;
 }
