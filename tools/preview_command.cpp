@@ -114,6 +114,8 @@ int RunPreviewCommand(int argc, char** argv) {
       options.status = true;
     } else if (arg == "--keys") {
       options.keys = true;
+    } else if (arg == "--clean") {
+      options.clean = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
     } else if (options.inputs.show.empty()) {

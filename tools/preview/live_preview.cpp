@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <optional>
 #include <thread>
@@ -17,6 +18,8 @@
 #include "preview/file_watcher.h"
 #include "preview/overlay.h"
 #include "preview/transport_keys.h"
+#include "preview/window_canvas.h"
+#include "preview/workbench.h"
 #include "render/display_lists.h"
 #include "render/show_frame.h"
 #include "shell/show_setup.h"
@@ -52,9 +55,9 @@ int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-class LivePreview {
+class LivePreview : private WorkbenchHost {
  public:
-  explicit LivePreview(const PreviewOptions& options) : options_(options) {}
+  explicit LivePreview(const PreviewOptions& options) : options_(options), workbench_(*this, options.clean) {}
   ~LivePreview() {
     watcher_.reset();
     worker_.reset();
@@ -72,7 +75,24 @@ class LivePreview {
   void ApplyBuild(BuildWorker::Result result);
   void Seek(int clockMs);
   void DrawFrame(int clockMs);
+  void ShowOnWindow();
   void Present();
+  void HandleLine(const KeyLine& line);
+  void PollWindow();
+
+  // What the workbench asks of the transport.
+  int ClockMs() const override { return music_->ClockMs(); }
+  bool Paused() const override { return music_->paused(); }
+  void HoldSound(bool hold) override { hold ? music_->Pause() : music_->Resume(); }
+  void SeekTo(int clockMs) override { Seek(clockMs); }
+  void ScrubTo(int clockMs) override;
+  void SetLoopStart(int clockMs) override;
+  void SetLoopEnd(int clockMs) override;
+  std::optional<int> LoopStart() const override { return loopStart_; }
+  std::optional<int> LoopEnd() const override { return loopEnd_; }
+  std::optional<int> ClockOf(const std::string& position, std::string* why) const override;
+  const MusicMap& Map() const override { return song_->map; }
+  void Status(const std::string& line) override { Status("%s", line.c_str()); }
   void Status(const char* format, ...);
   std::string Where(int clockMs) const {
     return std::to_string(clockMs) + " ms " + song_->map.PositionText(clockMs);
@@ -90,6 +110,9 @@ class LivePreview {
   std::unique_ptr<FileWatcher> watcher_;
   std::unique_ptr<StdinKeys> stdinKeys_;
   Overlay overlay_;
+  WindowCanvas canvas_;
+  Workbench workbench_;
+  int shownClockMs_ = 0;  // the clock of the frame on screen
   OverlayContent content_;
   std::deque<TransportKey> windowKeys_;
   std::vector<std::string> pendingStatus_;  // printed once the frame they describe is on screen
@@ -151,6 +174,11 @@ int LivePreview::StartUp() {
     return 1;
   }
   if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape]) quit_ = true;  // during loading
+  if (!canvas_.Create(display_->window(), options_.width, options_.height, &error)) {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  workbench_.SetProduction(*production_, build.index, options_.inputs.show);
 
   int clockMs = 0;
   if (!StartClock(&clockMs)) return 2;  // a position the music does not have: a bad argument
@@ -163,6 +191,7 @@ int LivePreview::StartUp() {
     return 1;
   }
   Status("at %s", Where(clockMs).c_str());
+  workbench_.SetWindow(canvas_.width(), canvas_.height(), kShowEndMs);
 
   const bool watching = !options_.inputs.show.empty() || !options_.inputs.music.empty();
   worker_ = std::make_unique<BuildWorker>(options_.inputs, firstOk ? song_ : nullptr, musicFiles);
@@ -225,14 +254,8 @@ void LivePreview::HandleKey(TransportKey key) {
     case TransportKey::kSecondBack: Seek(clockMs - 1000); break;
     case TransportKey::kSecondForward: Seek(clockMs + 1000); break;
     case TransportKey::kHome: Seek(0); break;
-    case TransportKey::kLoopStart:
-      loopStart_ = map.RowStep(clockMs, 0);
-      Status("loop start at %s", Where(*loopStart_).c_str());
-      break;
-    case TransportKey::kLoopEnd:
-      loopEnd_ = map.RowStep(clockMs, 0);
-      Status("loop end at %s", Where(*loopEnd_).c_str());
-      break;
+    case TransportKey::kLoopStart: SetLoopStart(shownClockMs_); break;
+    case TransportKey::kLoopEnd: SetLoopEnd(shownClockMs_); break;
     case TransportKey::kLoopClear:
       loopStart_.reset();
       loopEnd_.reset();
@@ -264,7 +287,7 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
     if (ElapsedMs(lastFrame) < kLoadingFrameMs) return;
     lastFrame = Clock::now();
     DrawFrame(music_->ClockMs());
-    display_->SwapBuffers();
+    ShowOnWindow();
   };
   progress(0);
   auto next = std::make_unique<Production>();
@@ -281,6 +304,7 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   BuildDisplayLists(next->scenes);
   ReleaseProductionNames(*production_);
   production_ = std::move(next);
+  workbench_.SetProduction(*production_, build.index, options_.inputs.show);
   render_.lastCamera = nullptr;  // it pointed into the old production
   Set2DProjection(options_.width, options_.height);
   if (build.song != song_) {
@@ -293,9 +317,11 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
 
 void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
-  if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, *production_, clockMs - kFrameSleepMs);
+  const TimelineEntry* timeline = workbench_.TimelineToDraw(*production_);
+  if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, timeline, clockMs - kFrameSleepMs);
   warmUp_ = false;
-  DrawShowFrame(render_, *production_, clockMs);
+  DrawShowFrame(render_, timeline, clockMs);
+  shownClockMs_ = clockMs;
   glFinish();
   frameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (content_.panel) {
@@ -313,12 +339,20 @@ void LivePreview::DrawFrame(int clockMs) {
                                     song_->map.PositionText(*loopEnd_));
     if (content_.loading) content_.panelLines.push_back("loading");
   }
-  overlay_.Draw(options_.width, options_.height, content_);
+}
+
+// The picture scaled onto the window, the preview's own drawing over it, and the swap.
+void LivePreview::ShowOnWindow() {
+  canvas_.PresentPicture();
+  if (!options_.clean) overlay_.Draw(canvas_.width(), canvas_.height(), content_);
+  workbench_.Draw();
+  display_->SwapBuffers();
+  canvas_.BeginPicture();
 }
 
 void LivePreview::Present() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
-  display_->SwapBuffers();
+  ShowOnWindow();
   if (reloadStarted_) {
     Status(reloadFailed_ ? "failed %d in %d ms" : "reloaded %d in %d ms", reloads_, ElapsedMs(*reloadStarted_));
     reloadStarted_.reset();
@@ -330,26 +364,67 @@ void LivePreview::Present() {
   }
 }
 
+void LivePreview::ScrubTo(int clockMs) {
+  music_->SeekTo(clockMs);
+  warmUp_ = true;
+  Status("scrub at %s (sound silent)", Where(clockMs).c_str());
+}
+
+void LivePreview::SetLoopStart(int clockMs) {
+  loopStart_ = clockMs;
+  Status("loop start at %s", Where(clockMs).c_str());
+}
+
+void LivePreview::SetLoopEnd(int clockMs) {
+  loopEnd_ = clockMs;
+  Status("loop end at %s", Where(clockMs).c_str());
+}
+
+std::optional<int> LivePreview::ClockOf(const std::string& position, std::string* why) const {
+  MusicPosition musical;
+  if (ParseMusicPosition(position, musical)) return song_->clock.TimeAt(musical, why);
+  char* end = nullptr;
+  const long ms = std::strtol(position.c_str(), &end, 10);
+  if (position.empty() || *end != 0 || ms < 0 || ms >= kShowEndMs) {
+    if (why) *why = "not milliseconds from 0 to " + std::to_string(kShowEndMs - 1) + " or a position such as 4:0";
+    return std::nullopt;
+  }
+  return static_cast<int>(ms);
+}
+
+void LivePreview::HandleLine(const KeyLine& line) {
+  if (line.key) return HandleKey(*line.key);
+  std::string why;
+  const std::optional<WorkbenchCommand> command = ParseWorkbenchCommand(line.text, &why);
+  if (!command || !workbench_.HandleCommand(*command)) std::fprintf(stderr, "%s--keys: %s\n", kPrefix, why.c_str());
+}
+
+void LivePreview::PollWindow() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
+      quit_ = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && canvas_.UpdateSize())
+      workbench_.SetWindow(canvas_.width(), canvas_.height(), kShowEndMs);
+    if (workbench_.HandleEvent(event)) continue;
+    if (event.type == SDL_KEYDOWN) {
+      if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) windowKeys_.push_back(*key);
+    }
+  }
+}
+
 void LivePreview::Loop() {
   while (!quit_) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      if (event.type == SDL_QUIT ||
-          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
-        quit_ = true;
-      if (event.type == SDL_KEYDOWN) {
-        if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) windowKeys_.push_back(*key);
-      }
-    }
+    PollWindow();
     // One key a frame, so that each one's effect is drawn before the next.
-    std::optional<TransportKey> key;
+    std::optional<KeyLine> line;
     if (!windowKeys_.empty()) {
-      key = windowKeys_.front();
+      line = KeyLine{windowKeys_.front(), {}};
       windowKeys_.pop_front();
     } else if (stdinKeys_) {
-      key = stdinKeys_->Next();
+      line = stdinKeys_->Next();
     }
-    if (key) HandleKey(*key);
+    if (line) HandleLine(*line);
     if (quit_) break;
     if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
 

@@ -23,6 +23,7 @@ struct PreviewOptions {
   int height = 480;
   bool status = false;  // one line per reload and per seek on stdout
   bool keys = false;    // transport keys from standard input
+  bool clean = false;   // the show's picture alone: no strip, messages or panel drawn
 };
 
 // Runs until Escape or the window is closed. Returns the exit status; failures have been reported

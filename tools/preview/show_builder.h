@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "authoring/music_clock.h"
+#include "authoring/source_index.h"
 #include "preview/music_map.h"
 #include "preview/preview_music.h"
 
@@ -39,6 +40,7 @@ struct PreviewBuild {
   std::string firstMessage;           // the first error, as the compiler reports it, when not ok
   std::vector<std::string> warnings;  // of a build that succeeded
   std::vector<uint8_t> blob;          // the production
+  SourceIndex index;                  // its names and lines (empty for a blob)
   std::shared_ptr<const PreviewSong> song;  // the music; the previous one when it did not change
   bool songChanged = false;
   std::vector<std::string> filesRead;  // everything the next build depends on (to watch)

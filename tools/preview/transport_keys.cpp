@@ -71,23 +71,20 @@ StdinKeys::StdinKeys() {
     std::string line;
     while (std::getline(std::cin, line)) {
       if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-      const std::optional<TransportKey> key = KeyFromName(line);
-      if (!key) {
-        std::fprintf(stderr, "vantoris-tool preview: --keys: '%s' is not a key name\n", line.c_str());
-        continue;
-      }
+      KeyLine read{KeyFromName(line), {}};
+      if (!read.key) read.text = line;
       std::lock_guard<std::mutex> lock(queue->mutex);
-      queue->keys.push_back(*key);
+      queue->keys.push_back(std::move(read));
     }
   }).detach();
 }
 
-std::optional<TransportKey> StdinKeys::Next() {
+std::optional<KeyLine> StdinKeys::Next() {
   std::lock_guard<std::mutex> lock(queue_->mutex);
   if (queue_->keys.empty()) return std::nullopt;
-  const TransportKey key = queue_->keys.front();
+  KeyLine line = std::move(queue_->keys.front());
   queue_->keys.pop_front();
-  return key;
+  return line;
 }
 
 }  // namespace vantoris::preview

@@ -38,17 +38,24 @@ std::optional<TransportKey> KeyFromName(const std::string& name);
 // The key an SDL keycode with SDL modifier bits stands for.
 std::optional<TransportKey> KeyFromSdl(int sdlKeycode, unsigned sdlModifiers);
 
-// Reads key names from standard input on its own thread; lines that name no key are reported on
-// stderr and skipped. The end of input leaves the preview running.
+// One line of --keys input: a transport key, or the line itself when it names none (a workbench
+// command, or a mistake for the preview to report).
+struct KeyLine {
+  std::optional<TransportKey> key;
+  std::string text;
+};
+
+// Reads key names from standard input on its own thread, in order; blank lines are skipped. The
+// end of input leaves the preview running.
 class StdinKeys {
  public:
   StdinKeys();
-  std::optional<TransportKey> Next();
+  std::optional<KeyLine> Next();
 
  private:
   struct Queue {
     std::mutex mutex;
-    std::deque<TransportKey> keys;
+    std::deque<KeyLine> keys;
   };
   // Shared with the reading thread, which may outlive this object: it blocks in a read of standard
   // input that nothing interrupts, and ends with the input or the process.

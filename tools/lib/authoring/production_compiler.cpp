@@ -126,7 +126,34 @@ class Compiler {
   const SourceMarks& marks() const { return marks_; }
   bool usesMusic() const { return usesMusic_; }
 
+  void FillIndex(SourceIndex& index) const {
+    index.pages = Named(pages_);
+    index.textures = Named(textures_);
+    std::vector<SourceName> scenes = Named(scenes_);
+    index.scenes.resize(sceneNames_.size());
+    for (const SourceName& scene : scenes) {
+      const int position = scenes_.positions.at(scene.name);
+      if (position < static_cast<int>(index.scenes.size())) index.scenes[position].scene = scene;
+    }
+    for (size_t i = 0; i < sceneNames_.size(); ++i) {
+      index.scenes[i].objects = Named(sceneNames_[i].objects);
+      if (index.scenes[i].scene.line == 0) index.scenes[i].scene.line = marks_.scenes[i].scene.line + 1;
+    }
+    for (const YAML::Mark& mark : marks_.timeline) index.timelineLines.push_back(mark.line + 1);
+  }
+
  private:
+  // The named things of one list, in list order.
+  static std::vector<SourceName> Named(const NameIndex& index) {
+    std::vector<std::pair<int, SourceName>> byPosition;
+    for (const auto& [name, id] : index.ids)
+      byPosition.push_back({index.positions.at(name), SourceName{name, id, index.marks.at(name).line + 1}});
+    std::sort(byPosition.begin(), byPosition.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<SourceName> out;
+    for (auto& [position, name] : byPosition) out.push_back(std::move(name));
+    return out;
+  }
+
   // ----- conversions -----
 
   template <class Count>
@@ -1314,6 +1341,7 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   Compiler compiler(options, reader);
   bool ok = compiler.Run(root, out.records);
   out.usesMusicalPositions = compiler.usesMusic();
+  compiler.FillIndex(out.index);
   if (ok) {
     std::vector<uint8_t> blob;
     ProductionError error;

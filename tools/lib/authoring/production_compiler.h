@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "authoring/music_clock.h"
+#include "authoring/source_index.h"
 #include "authoring/source_reader.h"
 #include "loader/production_records.h"
 
@@ -24,6 +25,7 @@ struct CompiledProduction {
   std::vector<uint8_t> blob;                   // empty when compiling failed
   std::vector<SourceDiagnostic> diagnostics;   // errors and warnings, in source order
   bool usesMusicalPositions = false;           // some time was written as order:row
+  SourceIndex index;                           // names and lines of what was compiled
 };
 
 // True when the source compiled without errors (warnings may remain).

@@ -1,0 +1,24 @@
+// The workbench's --keys lines beside the transport keys' names, one a line:
+//   at 4:0 | at 12063        go to a position (musical, as the compiler reads it, or milliseconds)
+//   loop 4:0 5:0             the loop stretch between two positions
+//   mute LINE | solo LINE    mute (or solo) the timeline entry written at that line of the source
+//                            (without a source, the entry's number); again to undo
+//   unmute                   no entry muted and none solo
+//   strip                    show or hide the timeline strip
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantoris::preview {
+
+struct WorkbenchCommand {
+  std::string verb;                // "at", "mute", ...
+  std::vector<std::string> words;  // what follows it
+};
+
+// Splits a line into a command the workbench knows; nullopt (with the reason) for anything else.
+std::optional<WorkbenchCommand> ParseWorkbenchCommand(const std::string& line, std::string* why);
+
+}  // namespace vantoris::preview
