@@ -1,0 +1,225 @@
+// The preview's workbench under a real X server: the timeline strip clicked and dragged with
+// xdotool, typed jumps and mute / solo through --keys, the window resized; the pictures are read
+// back from the window (with --clean, the show's picture alone) and compared with what
+// `vantoris-tool frames` renders.
+#include <gtest/gtest.h>
+
+#include "authoring/music_clock.h"
+#include "data/embedded.h"
+#include "io/png_file.h"
+#include "preview_window.h"
+
+namespace vantoris::test {
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+Rgb PixelAt(const WindowPicture& picture, int x, int y) {
+  const uint8_t* p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+  return {p[0], p[1], p[2]};
+}
+
+// Pixels that differ between two pictures of one size, outside [x0, x1) x [y0, y1).
+int DifferingPixelsOutside(const WindowPicture& a, const WindowPicture& b, int x0 = 0, int y0 = 0, int x1 = 0,
+                           int y1 = 0) {
+  int differing = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;
+      const Rgb p = PixelAt(a, x, y), q = PixelAt(b, x, y);
+      differing += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 12;
+    }
+  return differing;
+}
+
+class WorkbenchOnXTest : public PreviewWindowTest {
+ protected:
+  void SetUp() override {
+    PreviewWindowTest::SetUp();
+    if (IsSkipped()) return;
+    std::string why;
+    ASSERT_TRUE(clock.Build(musicModule.data, musicModule.size, &why)) << why;
+    showSource = ReadText(SourceDir() + "/src/data/show.yaml");
+    ASSERT_FALSE(showSource.empty());
+    if (showSource.back() != '\n') showSource += '\n';
+  }
+
+  int At(int order, int row) const { return clock.TimeAt({order, row, 0}, nullptr).value_or(-1); }
+  std::string AtLine(int order, int row) const {
+    return "at " + std::to_string(At(order, row)) + " ms " + std::to_string(order) + ":" + std::to_string(row) + "+0";
+  }
+
+  // The show's own source with a red square in the top-left corner over everything, drawn last;
+  // returns the square's line.
+  int WriteShowWithMarker(const std::string& path) {
+    const std::string text = showSource +
+        "  - {kind: rect, layer: 3, start: 0, end: 60210, rect: [0, 0, 99, 99], color: [255, 0, 0], blend: opaque}\n";
+    WriteText(path, text);
+    return static_cast<int>(Lines(text).size());
+  }
+
+  // The embedded show's frame at `clockMs` as `vantoris-tool frames` renders it, as RGB.
+  WindowPicture RenderedFrame(int clockMs) {
+    const std::string out = dir + "/frames";
+    RunCommand(ToolPath() + " frames --at " + std::to_string(clockMs) + " --out " + out + " 2>&1");
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06d.png", clockMs);
+    PngImage png;
+    std::string error;
+    EXPECT_TRUE(ReadPng(out + name, &png, &error)) << error;
+    WindowPicture picture{png.width, png.height, {}};
+    for (size_t i = 0; i + 3 < png.rgba.size(); i += 4)
+      picture.rgb.insert(picture.rgb.end(), {png.rgba[i], png.rgba[i + 1], png.rgba[i + 2]});
+    return picture;
+  }
+
+  MusicClock clock;
+  std::string showSource;
+};
+
+TEST_F(WorkbenchOnXTest, AClickOnTheStripLandsOnThePositionsClockAndShowsTheFrameRenderedThere) {
+  ASSERT_TRUE(Start({"--clean", "--at", "1000"})) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  // Order starts win the column they fall in: a click there is on the order's first row exactly.
+  for (auto [order, row] : {std::pair{4, 0}, {2, 0}, {7, 0}}) {
+    SCOPED_TRACE(order);
+    MoveTo(StripX(At(order, row)), stripTop + 20);
+    Mouse("click 1");
+    EXPECT_EQ(NextStatus("at "), AtLine(order, row)) << WhyNot();
+  }
+  const WindowPicture shown = Screenshot();
+  const WindowPicture rendered = RenderedFrame(At(7, 0));
+  ASSERT_EQ(shown.width, rendered.width);
+  ASSERT_EQ(shown.height, rendered.height);
+  EXPECT_EQ(DifferingPixelsOutside(shown, rendered), 0);
+}
+
+TEST_F(WorkbenchOnXTest, DraggingScrubsSilentlyAndTypedJumpsGoWhereTheyAreTold) {
+  ASSERT_TRUE(Start({"--at", "1000"})) << WhyNot();
+  const int y = stripTop + 20;
+  MoveTo(StripX(At(1, 0)), y);
+  Mouse("mousedown 1");
+  MoveTo(StripX(At(3, 0)), y);
+  ASSERT_TRUE(NextStatus("scrub at ")) << WhyNot();
+  MoveTo(StripX(At(5, 0)), y);
+  Mouse("mouseup 1");
+  EXPECT_EQ(NextStatus("at "), AtLine(5, 0)) << WhyNot();
+  for (const auto& [line, expected] : {std::pair<std::string, std::string>{"at 2:32", AtLine(2, 32)},
+                                       {"at 12063", "at 12063 ms "}}) {
+    Key(line);
+    const std::optional<std::string> status = NextStatus("at ");
+    ASSERT_TRUE(status) << WhyNot();
+    EXPECT_EQ(status->rfind(expected, 0), 0u) << *status;
+  }
+  // G reads a position typed in the window.
+  Mouse("key --window " + std::to_string(window) + " g");
+  Mouse("type --window " + std::to_string(window) + " 3:16");
+  Mouse("key --window " + std::to_string(window) + " Return");
+  EXPECT_EQ(NextStatus("at "), AtLine(3, 16)) << WhyNot();
+}
+
+TEST_F(WorkbenchOnXTest, AShiftDragSetsALoopOnRowsThatRepeatsExactly) {
+  ASSERT_TRUE(Start({})) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  const int y = stripTop + 20;
+  // Bars of 16 rows win their columns over other rows.
+  MoveTo(StripX(At(4, 0)), y);
+  Mouse("keydown shift mousedown 1");
+  MoveTo(StripX(At(4, 16)), y);
+  Mouse("mouseup 1 keyup shift");
+  EXPECT_EQ(NextStatus("loop start at "), "loop " + std::string("start ") + AtLine(4, 0)) << WhyNot();
+  EXPECT_EQ(NextStatus("loop end at "), "loop end " + AtLine(4, 16)) << WhyNot();
+  Key("at 4:12");
+  ASSERT_TRUE(NextStatus("at ")) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("playing at ")) << WhyNot();
+  // Sixteen rows (1.5 s) and back to their first, twice; nothing past their end in between.
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::optional<std::string> back = NextStatus("at ", seconds(5));
+    ASSERT_TRUE(back) << WhyNot();
+    EXPECT_EQ(*back, AtLine(4, 0));
+  }
+  // The loop keys take the clock of the frame on screen, between rows too.
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  Key("at 4:2");
+  ASSERT_TRUE(NextStatus("at ")) << WhyNot();
+  Key("ctrl+right");
+  const std::optional<std::string> moved = NextStatus("at ");
+  ASSERT_TRUE(moved) << WhyNot();
+  Key("[");
+  const std::optional<std::string> start = NextStatus("loop start at ");
+  ASSERT_TRUE(start) << WhyNot();
+  EXPECT_EQ(start->substr(std::string("loop start ").size()), *moved);
+}
+
+TEST_F(WorkbenchOnXTest, MutingAnEntryRemovesItsPixelsAndSoloLeavesOnlyIt) {
+  const std::string show = dir + "/show.yaml";
+  const int markerLine = WriteShowWithMarker(show);
+  ASSERT_TRUE(Start({show, "--clean", "--at", "3000"})) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  const WindowPicture all = Screenshot();
+  EXPECT_EQ(PixelAt(all, 50, 50), (Rgb{255, 0, 0}));
+
+  const std::string place = show + ":" + std::to_string(markerLine);
+  Key("mute " + std::to_string(markerLine));
+  EXPECT_EQ(NextStatus("muted "), "muted " + place + " rect") << WhyNot();
+  const WindowPicture muted = Screenshot();
+  EXPECT_NE(PixelAt(muted, 50, 50), (Rgb{255, 0, 0}));
+  EXPECT_EQ(DifferingPixelsOutside(all, muted, 0, 0, 100, 100), 0) << "muting changed more than the entry";
+
+  Key("unmute");
+  ASSERT_TRUE(NextStatus("unmuted all")) << WhyNot();
+  // Ctrl+Shift+click on the entry's bar (the last layer's row, where it is the top bar) solos it.
+  MoveTo(10, stripBottom - 6);
+  Mouse("keydown ctrl keydown shift click 1 keyup shift keyup ctrl");
+  EXPECT_EQ(NextStatus("solo "), "solo " + place + " rect") << WhyNot();
+  const WindowPicture solo = Screenshot();
+  EXPECT_EQ(PixelAt(solo, 50, 50), (Rgb{255, 0, 0}));
+  int lit = 0;
+  for (int y = 0; y < solo.height; ++y)
+    for (int x = 0; x < solo.width; ++x)
+      if (x >= 100 || y >= 100) lit += PixelAt(solo, x, y) != Rgb{0, 0, 0};
+  EXPECT_EQ(lit, 0) << "solo drew more than the entry";
+  // Ctrl+click mutes: the solo entry muted leaves nothing.
+  Mouse("keydown ctrl click 1 keyup ctrl");
+  EXPECT_EQ(NextStatus("muted "), "muted " + place + " rect") << WhyNot();
+  EXPECT_EQ(PixelAt(Screenshot(), 50, 50), (Rgb{0, 0, 0}));
+}
+
+TEST_F(WorkbenchOnXTest, TheWindowResizesWithThePictureScaledAndItsAspectKept) {
+  const std::string show = dir + "/show.yaml";
+  WriteShowWithMarker(show);
+  ASSERT_TRUE(Start({show, "--clean", "--size", "320x240", "--at", "3000"})) << WhyNot();
+  EXPECT_EQ(windowWidth, 320);
+  EXPECT_EQ(windowHeight, 240);
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  Mouse("windowmove --sync " + std::to_string(window) + " 0 0");  // all of it on the screen
+  struct Size {
+    int width, height;
+    int markerX0, markerX1, markerY1;  // where the red square lies in the window
+  };
+  // The square covers 100 x 100 of the picture's 640 x 480 units.
+  for (const Size& size : {Size{640, 480, 0, 100, 100}, Size{960, 480, 160, 260, 100}, Size{640, 960, 0, 100, 340}}) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    Mouse("windowsize --sync " + std::to_string(window) + " " + Xy(size.width, size.height));
+    ASSERT_TRUE(NextStatus("window " + std::to_string(size.width) + "x" + std::to_string(size.height))) << WhyNot();
+    std::this_thread::sleep_for(milliseconds(200));
+    const WindowPicture picture = Screenshot();
+    ASSERT_EQ(picture.width, size.width);
+    const int midY = size.markerY1 - 50;
+    EXPECT_EQ(PixelAt(picture, size.markerX0 + 50, midY), (Rgb{255, 0, 0}));
+    EXPECT_NE(PixelAt(picture, size.markerX1 + 10, midY), (Rgb{255, 0, 0}));
+    if (size.markerX0 > 0) EXPECT_EQ(PixelAt(picture, size.markerX0 - 10, midY), (Rgb{0, 0, 0})) << "no bar";
+  }
+}
+
+}  // namespace
+}  // namespace vantoris::test
