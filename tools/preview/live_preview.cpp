@@ -345,6 +345,7 @@ void LivePreview::DrawFrame(int clockMs) {
 void LivePreview::ShowOnWindow() {
   canvas_.PresentPicture();
   if (!options_.clean) overlay_.Draw(canvas_.width(), canvas_.height(), content_);
+  workbench_.SetMarginBelow(MessageBarHeight(content_));
   workbench_.Draw();
   display_->SwapBuffers();
   canvas_.BeginPicture();

@@ -85,6 +85,8 @@ void TextLine::Draw(float x, float y) const {
   glDisable(GL_TEXTURE_2D);
 }
 
+int MessageBarHeight(const OverlayContent& content) { return content.error.empty() ? 0 : kLineHeight + 8; }
+
 void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& content) {
   if (content.error.empty() && !content.loading && !content.panel) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -130,7 +132,7 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
   }
   if (!content.error.empty()) {
     error_.Set(content.error);
-    const float top = windowHeight - kLineHeight - 8.0f;
+    const float top = static_cast<float>(windowHeight - MessageBarHeight(content));
     glColor4f(0.6f, 0.0f, 0.0f, 0.9f);
     FillRect(0, top, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
     glColor4f(1, 1, 1, 1);

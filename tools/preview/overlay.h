@@ -40,6 +40,10 @@ struct OverlayContent {
   std::vector<std::string> panelLines;  // clock, timeline time, music position, frame time, ...
 };
 
+// The height of the bar along the bottom for this content (0 without one), which the preview's
+// other tools keep clear.
+int MessageBarHeight(const OverlayContent& content);
+
 class Overlay {
  public:
   // Draws over the frame just drawn and leaves the show's OpenGL state as it found it.

@@ -62,12 +62,13 @@ void ClippedText(const TextLine& text, float x, float y, int x0, int x1, int win
 
 }  // namespace
 
-void StripLayout::Set(int windowWidth, int windowHeight, int layerRows, int lengthMs) {
+void StripLayout::Set(int windowWidth, int windowHeight, int layerRows, int lengthMs, int marginBelow) {
   windowWidth_ = std::max(1, windowWidth);
   windowHeight_ = std::max(1, windowHeight);
   layerRows_ = std::max(1, layerRows);
   lengthMs_ = std::max(1, lengthMs);
-  top_ = std::max(0, windowHeight_ - (kRulerRows + layerRows_) * kRowHeight);
+  bottom_ = std::max(1, windowHeight_ - std::max(0, marginBelow));
+  top_ = std::max(0, bottom_ - (kRulerRows + layerRows_) * kRowHeight);
 }
 
 int StripLayout::RowAt(int y) const {
@@ -119,11 +120,12 @@ void TimelineStrip::SetProduction(const Production& production, const SourceInde
         bars_.push_back({static_cast<int>(i), row, from, std::min(to, kShowEndMs), e.kind, label});
     }
   }
-  layout_.Set(layout_.width(), layout_.bottom(), static_cast<int>(layers_.size()), layout_.lengthMs());
+  layout_.Set(layout_.width(), layout_.windowHeight(), static_cast<int>(layers_.size()), layout_.lengthMs(),
+              layout_.marginBelow());
 }
 
-void TimelineStrip::SetWindow(int windowWidth, int windowHeight, int lengthMs) {
-  layout_.Set(windowWidth, windowHeight, static_cast<int>(layers_.size()), lengthMs);
+void TimelineStrip::SetWindow(int windowWidth, int windowHeight, int lengthMs, int marginBelow) {
+  layout_.Set(windowWidth, windowHeight, static_cast<int>(layers_.size()), lengthMs, marginBelow);
 }
 
 const StripBar* TimelineStrip::BarAt(int x, int y) const {
@@ -189,7 +191,7 @@ void TimelineStrip::DrawBars(const StripMarks& marks) {
     Outline(static_cast<float>(x0), y0, static_cast<float>(x1), y1,
             bar.entry == marks.solo ? Rgba{1, 1, 0.3f, 1} : Rgba{0, 0, 0, 0.6f});
     glColor4f(1, 1, 1, muted ? 0.5f : 1);
-    ClippedText(Label(bar.label), static_cast<float>(x0 + 2), y0, x0 + 1, x1 - 1, l.bottom(),
+    ClippedText(Label(bar.label), static_cast<float>(x0 + 2), y0, x0 + 1, x1 - 1, l.windowHeight(),
                 StripLayout::kRowHeight);
   }
 }
@@ -200,11 +202,11 @@ void TimelineStrip::Draw(const MusicMap& map, const StripMarks& marks) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, l.width(), l.bottom(), 0, -1, 1);
+  glOrtho(0, l.width(), l.windowHeight(), 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glViewport(0, 0, l.width(), l.bottom());
+  glViewport(0, 0, l.width(), l.windowHeight());
   for (GLenum cap : {GL_DEPTH_TEST, GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_ALPHA_TEST, GL_TEXTURE_GEN_S,
                      GL_TEXTURE_GEN_T, GL_TEXTURE_2D, GL_SCISSOR_TEST})
     glDisable(cap);

@@ -36,22 +36,25 @@ class StripLayout {
   static constexpr int kRowHeight = 16;
   static constexpr int kRulerRows = 2;  // orders and rows, then seconds
 
-  void Set(int windowWidth, int windowHeight, int layerRows, int lengthMs);
+  // `marginBelow` pixels are left free under the strip (for the message bar).
+  void Set(int windowWidth, int windowHeight, int layerRows, int lengthMs, int marginBelow);
   int top() const { return top_; }
-  int bottom() const { return windowHeight_; }
+  int bottom() const { return bottom_; }  // one past the strip's last row
+  int windowHeight() const { return windowHeight_; }
+  int marginBelow() const { return windowHeight_ - bottom_; }
   int width() const { return windowWidth_; }
   int lengthMs() const { return lengthMs_; }
   int layerRows() const { return layerRows_; }
   int RowTop(int row) const { return top_ + (kRulerRows + row) * kRowHeight; }
 
-  bool Contains(int x, int y) const { return y >= top_ && y < windowHeight_ && x >= 0 && x < windowWidth_; }
+  bool Contains(int x, int y) const { return y >= top_ && y < bottom_ && x >= 0 && x < windowWidth_; }
   // The layer row at y; -1 on the ruler or outside.
   int RowAt(int y) const;
   int ColumnOf(int ms) const;
   int MsAtColumn(int x) const;
 
  private:
-  int windowWidth_ = 1, windowHeight_ = 1, top_ = 0, layerRows_ = 1, lengthMs_ = 1;
+  int windowWidth_ = 1, windowHeight_ = 1, top_ = 0, bottom_ = 1, layerRows_ = 1, lengthMs_ = 1;
 };
 
 // The row start to land on for a click in the clock range [fromMs, toMs) (see above); without a
@@ -71,7 +74,7 @@ class TimelineStrip {
  public:
   // The bars of a production; call after every reload.
   void SetProduction(const Production& production, const SourceIndex& index);
-  void SetWindow(int windowWidth, int windowHeight, int lengthMs);
+  void SetWindow(int windowWidth, int windowHeight, int lengthMs, int marginBelow);
   const StripLayout& layout() const { return layout_; }
   const std::vector<StripBar>& bars() const { return bars_; }
   // The bar under window pixel (x, y); null when none.

@@ -31,8 +31,13 @@ void Workbench::SetProduction(const Production& production, const SourceIndex& i
   strip_.SetProduction(production, index_);
 }
 
+void Workbench::SetMarginBelow(int pixels) {
+  const StripLayout& l = strip_.layout();
+  if (pixels != l.marginBelow()) strip_.SetWindow(l.width(), l.windowHeight(), l.lengthMs(), pixels);
+}
+
 void Workbench::SetWindow(int width, int height, int lengthMs) {
-  strip_.SetWindow(width, height, lengthMs);
+  strip_.SetWindow(width, height, lengthMs, strip_.layout().marginBelow());
   const StripLayout& l = strip_.layout();
   char line[160];
   std::snprintf(line, sizeof line, "window %dx%d, strip at y %d..%d for 0..%d ms over x 0..%d", width, height, l.top(),
@@ -245,7 +250,7 @@ void Workbench::Draw() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, l.width(), l.bottom(), 0, -1, 1);
+    glOrtho(0, l.width(), l.windowHeight(), 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -254,7 +259,7 @@ void Workbench::Draw() {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const float y = l.bottom() / 2.0f;
+    const float y = l.windowHeight() / 2.0f;
     glColor4f(0, 0, 0, 0.85f);
     glBegin(GL_QUADS);
     glVertex2f(20, y - 4);

@@ -49,6 +49,8 @@ class Workbench {
   // After every load: the entries, their names and lines.
   void SetProduction(const Production& production, const SourceIndex& index, const std::string& sourceFile);
   void SetWindow(int width, int height, int lengthMs);
+  // Keeps `pixels` under the strip free (the message bar's place); the strip moves up over them.
+  void SetMarginBelow(int pixels);
 
   // An event from the window; true when the workbench took it.
   bool HandleEvent(const SDL_Event& event);
