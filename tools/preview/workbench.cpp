@@ -16,6 +16,15 @@ constexpr const char* kPrefix = "vantoris-tool preview: ";
 
 bool IsPositionCharacter(char c) { return (c >= '0' && c <= '9') || c == ':' || c == '+'; }
 
+// Entry windows are stored in 10 ms steps: a start or end written as a position is named by that
+// position, the row start within a step of it.
+std::string StoredTimeText(const MusicMap& map, int ms) {
+  constexpr int kStepMs = 10;
+  for (int row : {map.RowStep(ms, 0), map.RowStep(ms, 1)})
+    if (std::abs(row - ms) < kStepMs) return map.PositionText(row);
+  return std::to_string(ms) + " ms";
+}
+
 }  // namespace
 
 void Workbench::SetProduction(const Production& production, const SourceIndex& index, const std::string& sourceFile) {
@@ -223,7 +232,8 @@ std::string Workbench::HoverText() const {
   if (const StripBar* bar = strip_.BarAt(*mouseX_, *mouseY_)) {
     const auto& [start, end] = windows_[bar->entry];
     return labels_[bar->entry] + "  " + EntryPlace(bar->entry, sourceFile_, index_) + "  " +
-           map.PositionText(start) + " to " + map.PositionText(end + 1) + (filter_.Muted(bar->entry) ? "  (muted)" : "");
+           StoredTimeText(map, start) + " to " + StoredTimeText(map, end + 1) +
+           (filter_.Muted(bar->entry) ? "  (muted)" : "");
   }
   const int ms = ClickedMs(*mouseX_);
   return map.PositionText(ms) + "  " + std::to_string(ms) + " ms";
