@@ -116,6 +116,8 @@ int RunPreviewCommand(int argc, char** argv) {
       options.keys = true;
     } else if (arg == "--clean") {
       options.clean = true;
+    } else if (arg == "--inspect") {
+      if (!value(options.inspect)) return UsageError("--inspect needs texture:NAME, page:NAME or object:NAME");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
     } else if (options.inputs.show.empty()) {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "authoring/music_clock.h"
+#include "authoring/production_compiler.h"
 #include "data/embedded.h"
 #include "io/png_file.h"
+#include "loader/load_production.h"
 #include "preview_window.h"
 
 namespace vantoris::test {
@@ -219,6 +221,104 @@ TEST_F(WorkbenchOnXTest, TheWindowResizesWithThePictureScaledAndItsAspectKept) {
     EXPECT_NE(PixelAt(picture, size.markerX1 + 10, midY), (Rgb{255, 0, 0}));
     if (size.markerX0 > 0) EXPECT_EQ(PixelAt(picture, size.markerX0 - 10, midY), (Rgb{0, 0, 0})) << "no bar";
   }
+}
+
+// A texture's pixels as the loader paints them, from a source compiled against the show's music.
+std::vector<uint8_t> LoadedTexturePixels(const std::string& source, const MusicClock& clock, const std::string& name) {
+  CompileOptions options;
+  options.music = &clock;
+  CompiledProduction compiled;
+  EXPECT_TRUE(CompileProductionSource(source, options, compiled));
+  const SourceName* texture = FindName(compiled.index.textures, name);
+  if (!texture) {
+    ADD_FAILURE() << "no texture " << name;
+    return {};
+  }
+  Production production;
+  LoadOptions load;
+  load.uploadTextures = false;
+  std::string error;
+  EXPECT_TRUE(LoadProductionData(production, compiled.blob.data(), compiled.blob.size(), load, &error)) << error;
+  const Texture* loaded = FindTexture(production, texture->id);
+  if (!loaded) return {};
+  return std::vector<uint8_t>(loaded->pixels, loaded->pixels + kLayerBytes);
+}
+
+TEST_F(WorkbenchOnXTest, ATextureInspectedShowsTheLoadersPixelsAndFollowsASave) {
+  const std::string show = dir + "/show.yaml";
+  WriteText(show, showSource);
+  ASSERT_TRUE(Start({show, "--clean", "--inspect", "texture:stone"})) << WhyNot();
+  const std::optional<std::string> placed = NextStatus("inspecting texture:stone, 256 x 256, at ");
+  ASSERT_TRUE(placed) << WhyNot();
+  int x0 = -1, y0 = -1, scale = 0;
+  ASSERT_EQ(std::sscanf(placed->c_str(), "inspecting texture:stone, 256 x 256, at %d,%d scale %d", &x0, &y0, &scale), 3);
+  ASSERT_EQ(scale, 1);
+  // Texel (x, y) of the window is row x, column y of the stored image, as the show draws it.
+  auto differing = [&](const std::vector<uint8_t>& texels) {
+    const WindowPicture picture = Screenshot();
+    int count = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        const uint8_t* t = &texels[(static_cast<size_t>(x) * 256 + y) * 4];
+        count += PixelAt(picture, x0 + x, y0 + y) != Rgb{t[0], t[1], t[2]};
+      }
+    return count;
+  };
+  std::this_thread::sleep_for(milliseconds(200));
+  const std::vector<uint8_t> before = LoadedTexturePixels(showSource, clock, "stone");
+  ASSERT_EQ(before.size(), static_cast<size_t>(kLayerBytes));
+  EXPECT_EQ(differing(before), 0);
+
+  // A save repaints it: the stone page's first ramp turned red.
+  std::string changed = showSource;
+  const std::string ramp = "from: [12, 24, 70], to: [150, 215, 255]";
+  const size_t at = changed.find(ramp);
+  ASSERT_NE(at, std::string::npos);
+  changed.replace(at, ramp.size(), "from: [60, 0, 0], to: [255, 40, 40]");
+  WriteText(show, changed);
+  ASSERT_TRUE(NextStatus("reloaded 1 in ")) << WhyNot();
+  std::this_thread::sleep_for(milliseconds(200));
+  const std::vector<uint8_t> after = LoadedTexturePixels(changed, clock, "stone");
+  EXPECT_NE(before, after);
+  EXPECT_EQ(differing(after), 0);
+}
+
+TEST_F(WorkbenchOnXTest, AnObjectInspectedShowsItsWireframeWhichTurnsUnderADrag) {
+  const std::string show = dir + "/show.yaml";
+  WriteText(show, showSource);
+  ASSERT_TRUE(Start({show, "--clean", "--inspect", "object:core"})) << WhyNot();
+  const std::optional<std::string> counts = NextStatus("inspecting object:void/core, ");
+  ASSERT_TRUE(counts) << WhyNot();
+  EXPECT_NE(counts->find(" vertices, "), std::string::npos) << *counts;
+  std::this_thread::sleep_for(milliseconds(200));
+  auto edgePixels = [](const WindowPicture& picture) {
+    int white = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x) white += PixelAt(picture, x, y) == Rgb{255, 255, 255};
+    return white;
+  };
+  const WindowPicture before = Screenshot();
+  EXPECT_GT(edgePixels(before), 300) << "no wireframe";
+  MoveTo(300, 200);
+  Mouse("mousedown 1");
+  MoveTo(360, 230);
+  MoveTo(420, 260);
+  Mouse("mouseup 1");
+  std::this_thread::sleep_for(milliseconds(300));
+  const WindowPicture turned = Screenshot();
+  EXPECT_GT(edgePixels(turned), 300);
+  EXPECT_GT(DifferingPixelsOutside(before, turned), 2000) << "the drag did not turn the mesh";
+
+  Key("wireframe");
+  ASSERT_TRUE(NextStatus("wireframe off")) << WhyNot();
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_LT(edgePixels(Screenshot()), 20);
+  Key("inspect texture:nothing");
+  Key("inspect off");
+  ASSERT_TRUE(NextStatus("inspect off")) << WhyNot();
+  EXPECT_NE(preview->ErrorsSoFar().find("--keys: inspect texture:nothing: the production has no texture:nothing"),
+            std::string::npos)
+      << preview->ErrorsSoFar();
 }
 
 }  // namespace

@@ -192,6 +192,10 @@ int LivePreview::StartUp() {
   }
   Status("at %s", Where(clockMs).c_str());
   workbench_.SetWindow(canvas_.width(), canvas_.height(), kShowEndMs);
+  if (!options_.inspect.empty() && !workbench_.Inspect(options_.inspect, &error)) {
+    std::fprintf(stderr, "%s--inspect %s: %s\n", kPrefix, options_.inspect.c_str(), error.c_str());
+    return 2;
+  }
 
   const bool watching = !options_.inputs.show.empty() || !options_.inputs.music.empty();
   worker_ = std::make_unique<BuildWorker>(options_.inputs, firstOk ? song_ : nullptr, musicFiles);

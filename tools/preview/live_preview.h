@@ -24,6 +24,7 @@ struct PreviewOptions {
   bool status = false;  // one line per reload and per seek on stdout
   bool keys = false;    // transport keys from standard input
   bool clean = false;   // the show's picture alone: no strip, messages or panel drawn
+  std::string inspect;  // start inspecting this ("texture:stone", "object:core"); empty: the show
 };
 
 // Runs until Escape or the window is closed. Returns the exit status; failures have been reported

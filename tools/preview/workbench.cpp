@@ -38,15 +38,25 @@ void Workbench::SetProduction(const Production& production, const SourceIndex& i
   }
   filter_.SetEntryCount(static_cast<int>(labels_.size()));
   strip_.SetProduction(production, index_);
+  inspector_.SetProduction(production, index_);
+  LayOut();
+}
+
+void Workbench::LayOut() {
+  const StripLayout& l = strip_.layout();
+  inspector_.SetArea(l.width(), stripShown_ && !clean_ ? l.top() : l.windowHeight(), l.windowHeight());
 }
 
 void Workbench::SetMarginBelow(int pixels) {
   const StripLayout& l = strip_.layout();
-  if (pixels != l.marginBelow()) strip_.SetWindow(l.width(), l.windowHeight(), l.lengthMs(), pixels);
+  if (pixels == l.marginBelow()) return;
+  strip_.SetWindow(l.width(), l.windowHeight(), l.lengthMs(), pixels);
+  LayOut();
 }
 
 void Workbench::SetWindow(int width, int height, int lengthMs) {
   strip_.SetWindow(width, height, lengthMs, strip_.layout().marginBelow());
+  LayOut();
   const StripLayout& l = strip_.layout();
   char line[160];
   std::snprintf(line, sizeof line, "window %dx%d, strip at y %d..%d for 0..%d ms over x 0..%d", width, height, l.top(),
@@ -77,6 +87,7 @@ void Workbench::Mute(int entry, bool solo) {
 
 void Workbench::ToggleStrip() {
   stripShown_ = !stripShown_;
+  LayOut();
   host_.Status(stripShown_ ? "strip on" : "strip off");
 }
 
@@ -118,10 +129,12 @@ void Workbench::Release(int x, int) {
 }
 
 bool Workbench::HandleEvent(const SDL_Event& event) {
+  const bool onStrip = event.type == SDL_MOUSEBUTTONDOWN && stripShown_ &&
+                       strip_.layout().Contains(event.button.x, event.button.y);
+  if (!prompt_ && !onStrip && drag_ == Drag::kNone && inspector_.HandleEvent(event)) return true;
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button != SDL_BUTTON_LEFT || !stripShown_) return false;
-      if (!strip_.layout().Contains(event.button.x, event.button.y)) return false;
+      if (event.button.button != SDL_BUTTON_LEFT || !onStrip) return false;
       Press(event.button.x, event.button.y, SDL_GetModState());
       return true;
     case SDL_MOUSEMOTION:
@@ -149,6 +162,10 @@ bool Workbench::HandleEvent(const SDL_Event& event) {
       if (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
       if (event.key.keysym.sym == SDLK_t) {
         ToggleStrip();
+        return true;
+      }
+      if (event.key.keysym.sym == SDLK_i) {
+        inspector_.Select(inspector_.active() ? "off" : "next", nullptr);
         return true;
       }
       if (event.key.keysym.sym == SDLK_g) {
@@ -213,6 +230,11 @@ bool Workbench::HandleCommand(const WorkbenchCommand& command) {
     host_.Status("unmuted all");
   } else if (command.verb == "strip") {
     ToggleStrip();
+  } else if (command.verb == "inspect") {
+    std::string why;
+    if (!inspector_.Select(w[0], &why)) std::fprintf(stderr, "%s--keys: inspect %s: %s\n", kPrefix, w[0].c_str(), why.c_str());
+  } else if (command.verb == "wireframe" || command.verb == "normals") {
+    inspector_.HandleCommand(command.verb);
   } else {
     return false;
   }
@@ -240,6 +262,7 @@ std::string Workbench::HoverText() const {
 }
 
 void Workbench::Draw() {
+  inspector_.Draw(!clean_);
   if (clean_) return;
   if (stripShown_) {
     StripMarks marks;

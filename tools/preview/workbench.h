@@ -14,6 +14,7 @@
 
 #include "authoring/source_index.h"
 #include "preview/entry_filter.h"
+#include "preview/inspector.h"
 #include "preview/music_map.h"
 #include "preview/timeline_strip.h"
 #include "preview/workbench_commands.h"
@@ -44,7 +45,8 @@ class WorkbenchHost {
 
 class Workbench {
  public:
-  Workbench(WorkbenchHost& host, bool clean) : host_(host), clean_(clean) {}
+  Workbench(WorkbenchHost& host, bool clean)
+      : host_(host), clean_(clean), inspector_([&host](const std::string& line) { host.Status(line); }) {}
 
   // After every load: the entries, their names and lines.
   void SetProduction(const Production& production, const SourceIndex& index, const std::string& sourceFile);
@@ -56,6 +58,9 @@ class Workbench {
   bool HandleEvent(const SDL_Event& event);
   // A --keys line that names no transport key; false when it is no workbench command either.
   bool HandleCommand(const WorkbenchCommand& command);
+
+  // Shows one texture, page or object alone ("texture:stone", ...; "off"); false with the reason.
+  bool Inspect(const std::string& spec, std::string* why) { return inspector_.Select(spec, why); }
 
   // The timeline to draw, with muted entries left out.
   const TimelineEntry* TimelineToDraw(const Production& production) { return filter_.Head(production); }
@@ -70,6 +75,7 @@ class Workbench {
   int ClickedMs(int x) const;
   void Mute(int entry, bool solo);
   void ToggleStrip();
+  void LayOut();  // the strip and the inspector's area, after the window or the strip changed
   void PromptKey(const SDL_KeyboardEvent& key);
   std::string Describe(int entry) const;
   std::string HoverText() const;
@@ -79,6 +85,7 @@ class Workbench {
   bool stripShown_ = true;
   TimelineStrip strip_;
   EntryFilter filter_;
+  Inspector inspector_;
   SourceIndex index_;
   std::string sourceFile_;
   std::vector<std::string> labels_;  // per entry

@@ -15,7 +15,8 @@ struct Verb {
 constexpr Verb kVerbs[] = {
     {"at", 1, "at POSITION"},      {"loop", 2, "loop FROM TO"}, {"mute", 1, "mute LINE"},
     {"solo", 1, "solo LINE"},      {"unmute", 0, "unmute"},     {"strip", 0, "strip"},
-    {"inspect", 1, "inspect texture:NAME, object:NAME or off"},
+    {"inspect", 1, "inspect texture:NAME, page:NAME, object:NAME, next, previous or off"},
+    {"wireframe", 0, "wireframe"},  {"normals", 0, "normals"},
 };
 
 }  // namespace

@@ -5,6 +5,10 @@
 //                            (without a source, the entry's number); again to undo
 //   unmute                   no entry muted and none solo
 //   strip                    show or hide the timeline strip
+//   inspect texture:NAME | inspect page:NAME | inspect object:NAME | inspect object:SCENE/NAME
+//   inspect next | inspect previous | inspect off
+//                            one texture, page or mesh alone (inspector.h)
+//   wireframe | normals      the inspected mesh's edges and normals on or off
 #pragma once
 
 #include <optional>
