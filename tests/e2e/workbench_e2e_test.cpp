@@ -321,5 +321,44 @@ TEST_F(WorkbenchOnXTest, AnObjectInspectedShowsItsWireframeWhichTurnsUnderADrag)
       << preview->ErrorsSoFar();
 }
 
+TEST_F(WorkbenchOnXTest, TheFlyCamerasKeyPastedIntoTheSourceShowsTheFlyView) {
+  const std::string show = dir + "/show.yaml";
+  WriteText(show, showSource);
+  ASSERT_TRUE(Start({show, "--clean", "--at", "4:8"})) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  Key("fly");
+  const std::optional<std::string> flying = NextStatus("fly on in ");
+  ASSERT_TRUE(flying) << WhyNot();
+  EXPECT_NE(flying->find("scene garden"), std::string::npos) << *flying;
+  const WindowPicture production = Screenshot();
+  Key("fly-move 2 1 0.5");
+  // Looking around with the mouse: a drag in the picture.
+  MoveTo(300, 200);
+  Mouse("mousedown 1");
+  MoveTo(340, 180);
+  Mouse("mouseup 1");
+  Key("fly-key");
+  const std::optional<std::string> key = NextStatus("- {time: ");
+  ASSERT_TRUE(key) << WhyNot();
+  ASSERT_TRUE(NextStatus("camera key printed")) << WhyNot();
+  const WindowPicture flown = Screenshot();
+  EXPECT_GT(DifferingPixelsOutside(production, flown), 10000) << "the fly camera did not move";
+
+  // The garden's camera path becomes the one key printed.
+  const std::string path = "          - {time: 0, eye: [0, -1.2, -9], target: [0, -1.4, 0], fov: 55}\n"
+                           "          - {time: 500, eye: [-6, -4, -6], target: [0.5, -1, 0]}\n"
+                           "          - {time: 1000, eye: [-8, -7, 2], target: [1, -0.5, 0]}\n";
+  std::string pasted = showSource;
+  const size_t at = pasted.find(path);
+  ASSERT_NE(at, std::string::npos) << "the garden's camera path is not where the test expects it";
+  pasted.replace(at, path.size(), "          " + *key + "\n");
+  WriteText(show, pasted);
+  ASSERT_TRUE(NextStatus("reloaded 1 in ")) << WhyNot();
+  Key("fly");
+  ASSERT_TRUE(NextStatus("fly off")) << WhyNot();
+  EXPECT_EQ(DifferingPixelsOutside(flown, Screenshot()), 0) << *key;
+}
+
 }  // namespace
 }  // namespace vantoris::test

@@ -27,7 +27,7 @@ void EntryFilter::Clear() {
 }
 
 bool EntryFilter::Active() const {
-  if (solo_ >= 0) return true;
+  if (solo_ >= 0 || cameraEntry_ >= 0) return true;
   for (bool m : muted_)
     if (m) return true;
   return false;
@@ -45,7 +45,9 @@ const TimelineEntry* EntryFilter::Head(const Production& production) {
     bool keep = !Muted(static_cast<int>(i));
     if (solo && keep)
       keep = &e == solo || (readsSlot && e.kind == kKindCapture && e.textureId == solo->textureId);
-    if (keep) kept_.push_back(e);
+    if (!keep) continue;
+    kept_.push_back(e);
+    if (static_cast<int>(i) == cameraEntry_) kept_.back().camera = camera_;
   }
   for (size_t i = 0; i < kept_.size(); ++i) kept_[i].next = i + 1 < kept_.size() ? &kept_[i + 1] : nullptr;
   return kept_.empty() ? nullptr : &kept_[0];

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "preview/entry_names.h"
+#include "shell/show_clock.h"
 
 namespace vantoris::preview {
 
@@ -39,12 +40,46 @@ void Workbench::SetProduction(const Production& production, const SourceIndex& i
   filter_.SetEntryCount(static_cast<int>(labels_.size()));
   strip_.SetProduction(production, index_);
   inspector_.SetProduction(production, index_);
+  production_ = &production;
+  if (fly_.active()) fly_.SetProduction(production, TimelineTimeMs(host_.ClockMs()));
   LayOut();
+}
+
+int Workbench::AreaHeight() const {
+  const StripLayout& l = strip_.layout();
+  return stripShown_ && !clean_ ? l.top() : l.windowHeight();
+}
+
+const TimelineEntry* Workbench::TimelineToDraw(const Production& production) {
+  const auto now = std::chrono::steady_clock::now();
+  if (lastFrame_) fly_.Update(std::chrono::duration<float>(now - *lastFrame_).count());
+  lastFrame_ = now;
+  filter_.SetCamera(fly_.active() ? fly_.entry() : -1, fly_.camera());
+  return filter_.Head(production);
+}
+
+void Workbench::ToggleFly() {
+  if (fly_.active()) {
+    fly_.Stop();
+    host_.Status("fly off");
+    return;
+  }
+  const int entry = production_ ? fly_.Take(*production_, TimelineTimeMs(host_.ClockMs()), index_.realSize) : -1;
+  if (entry < 0) return host_.Status("fly: no scene view is shown here");
+  fly_.Start(entry);
+  host_.Status("fly on in " + Describe(entry));
+}
+
+void Workbench::PrintCameraKey() {
+  if (!fly_.active() &&
+      (!production_ || fly_.Take(*production_, TimelineTimeMs(host_.ClockMs()), index_.realSize) < 0))
+    return host_.Status("camera key: no scene view is shown here");
+  fly_.PrintKey();
 }
 
 void Workbench::LayOut() {
   const StripLayout& l = strip_.layout();
-  inspector_.SetArea(l.width(), stripShown_ && !clean_ ? l.top() : l.windowHeight(), l.windowHeight());
+  inspector_.SetArea(l.width(), AreaHeight(), l.windowHeight());
 }
 
 void Workbench::SetMarginBelow(int pixels) {
@@ -131,7 +166,9 @@ void Workbench::Release(int x, int) {
 bool Workbench::HandleEvent(const SDL_Event& event) {
   const bool onStrip = event.type == SDL_MOUSEBUTTONDOWN && stripShown_ &&
                        strip_.layout().Contains(event.button.x, event.button.y);
-  if (!prompt_ && !onStrip && drag_ == Drag::kNone && inspector_.HandleEvent(event)) return true;
+  if (!prompt_ && !onStrip && drag_ == Drag::kNone &&
+      (fly_.HandleEvent(event, AreaHeight()) || inspector_.HandleEvent(event)))
+    return true;
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button != SDL_BUTTON_LEFT || !onStrip) return false;
@@ -162,6 +199,14 @@ bool Workbench::HandleEvent(const SDL_Event& event) {
       if (event.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
       if (event.key.keysym.sym == SDLK_t) {
         ToggleStrip();
+        return true;
+      }
+      if (event.key.keysym.sym == SDLK_f) {
+        ToggleFly();
+        return true;
+      }
+      if (event.key.keysym.sym == SDLK_c) {
+        PrintCameraKey();
         return true;
       }
       if (event.key.keysym.sym == SDLK_i) {
@@ -233,6 +278,16 @@ bool Workbench::HandleCommand(const WorkbenchCommand& command) {
   } else if (command.verb == "inspect") {
     std::string why;
     if (!inspector_.Select(w[0], &why)) std::fprintf(stderr, "%s--keys: inspect %s: %s\n", kPrefix, w[0].c_str(), why.c_str());
+  } else if (command.verb == "fly") {
+    ToggleFly();
+  } else if (command.verb == "fly-key") {
+    PrintCameraKey();
+  } else if (command.verb == "fly-move" || command.verb == "fly-turn") {
+    float v[3] = {0, 0, 0};
+    for (size_t i = 0; i < w.size(); ++i) v[i] = std::strtof(w[i].c_str(), nullptr);
+    if (!fly_.active()) std::fprintf(stderr, "%s--keys: %s: not flying (fly starts it)\n", kPrefix, command.verb.c_str());
+    else if (command.verb == "fly-move") fly_.Move(v[0], v[1], v[2]);
+    else fly_.Turn(v[0], v[1]);
   } else if (command.verb == "wireframe" || command.verb == "normals") {
     inspector_.HandleCommand(command.verb);
   } else {

@@ -2,18 +2,22 @@
 // with T) and its mouse: a click or drag seeks (while dragging the picture follows and the sound
 // is silent; on release it plays on from there, as a key's seek does), Shift+drag sets a loop
 // stretch on rows, Ctrl+click mutes or unmutes an entry, Ctrl+Shift+click makes it the solo entry.
-// G asks for a position to go to, typed as milliseconds or order:row[+ticks]. The same actions
+// G asks for a position to go to, typed as milliseconds or order:row[+ticks]. I inspects one
+// texture, page or mesh (inspector.h), F flies a free camera and C prints its view as a camera
+// key (fly_camera.h). The same actions
 // come as --keys lines (workbench_commands.h). Everything is drawn in the window's own pass, after
 // the show's picture.
 #pragma once
 
 #include <SDL.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "authoring/source_index.h"
 #include "preview/entry_filter.h"
+#include "preview/fly_camera.h"
 #include "preview/inspector.h"
 #include "preview/music_map.h"
 #include "preview/timeline_strip.h"
@@ -46,7 +50,10 @@ class WorkbenchHost {
 class Workbench {
  public:
   Workbench(WorkbenchHost& host, bool clean)
-      : host_(host), clean_(clean), inspector_([&host](const std::string& line) { host.Status(line); }) {}
+      : host_(host),
+        clean_(clean),
+        inspector_([&host](const std::string& line) { host.Status(line); }),
+        fly_([&host](const std::string& line) { host.Status(line); }) {}
 
   // After every load: the entries, their names and lines.
   void SetProduction(const Production& production, const SourceIndex& index, const std::string& sourceFile);
@@ -62,8 +69,9 @@ class Workbench {
   // Shows one texture, page or object alone ("texture:stone", ...; "off"); false with the reason.
   bool Inspect(const std::string& spec, std::string* why) { return inspector_.Select(spec, why); }
 
-  // The timeline to draw, with muted entries left out.
-  const TimelineEntry* TimelineToDraw(const Production& production) { return filter_.Head(production); }
+  // The timeline to draw, with muted entries left out and the fly camera in place; called once a
+  // frame, it also moves the fly camera by the keys held.
+  const TimelineEntry* TimelineToDraw(const Production& production);
   // The window pass: the strip and the position prompt.
   void Draw();
   bool stripShown() const { return stripShown_; }
@@ -76,6 +84,9 @@ class Workbench {
   void Mute(int entry, bool solo);
   void ToggleStrip();
   void LayOut();  // the strip and the inspector's area, after the window or the strip changed
+  int AreaHeight() const;  // the window pixels above the strip
+  void ToggleFly();
+  void PrintCameraKey();
   void PromptKey(const SDL_KeyboardEvent& key);
   std::string Describe(int entry) const;
   std::string HoverText() const;
@@ -86,6 +97,9 @@ class Workbench {
   TimelineStrip strip_;
   EntryFilter filter_;
   Inspector inspector_;
+  FlyCamera fly_;
+  const Production* production_ = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> lastFrame_;
   SourceIndex index_;
   std::string sourceFile_;
   std::vector<std::string> labels_;  // per entry

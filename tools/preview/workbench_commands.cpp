@@ -17,6 +17,8 @@ constexpr Verb kVerbs[] = {
     {"solo", 1, "solo LINE"},      {"unmute", 0, "unmute"},     {"strip", 0, "strip"},
     {"inspect", 1, "inspect texture:NAME, page:NAME, object:NAME, next, previous or off"},
     {"wireframe", 0, "wireframe"},  {"normals", 0, "normals"},
+    {"fly", 0, "fly"},              {"fly-key", 0, "fly-key"},
+    {"fly-move", 3, "fly-move FORWARD RIGHT UP"}, {"fly-turn", 2, "fly-turn YAW PITCH"},
 };
 
 }  // namespace

@@ -9,6 +9,10 @@
 //   inspect next | inspect previous | inspect off
 //                            one texture, page or mesh alone (inspector.h)
 //   wireframe | normals      the inspected mesh's edges and normals on or off
+//   fly                      the fly camera on or off (fly_camera.h)
+//   fly-move F R U           move it forward, right and up by scene units
+//   fly-turn YAW PITCH       turn it by degrees
+//   fly-key                  print the view as a camera key (and copy it)
 #pragma once
 
 #include <optional>

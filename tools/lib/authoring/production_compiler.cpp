@@ -1342,6 +1342,7 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   bool ok = compiler.Run(root, out.records);
   out.usesMusicalPositions = compiler.usesMusic();
   compiler.FillIndex(out.index);
+  out.index.realSize = out.records.realSize;
   if (ok) {
     std::vector<uint8_t> blob;
     ProductionError error;

@@ -24,6 +24,7 @@ struct SourceIndex {
   std::vector<SourceName> pages, textures;  // the named ones, in list order
   std::vector<SourceSceneIndex> scenes;     // every scene, in list order (an unnamed one has "")
   std::vector<int> timelineLines;           // 1-based, one per entry
+  int realSize = 4;                         // bytes a real keeps (the source's realSize)
 };
 
 // The name given to `id` in `names`; empty when it has none.
