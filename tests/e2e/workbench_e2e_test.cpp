@@ -283,6 +283,18 @@ TEST_F(WorkbenchOnXTest, ATextureInspectedShowsTheLoadersPixelsAndFollowsASave) 
   EXPECT_EQ(differing(after), 0);
 }
 
+TEST_F(WorkbenchOnXTest, InspectingWhatTheProductionLacksIsAUsageError) {
+  const std::string show = dir + "/show.yaml";
+  WriteText(show, showSource);
+  auto child = ChildProcess::Start({ToolPath(), "preview", show, "--inspect", "texture:nothing"});
+  ASSERT_NE(child, nullptr);
+  const ChildResult result = child->Wait(seconds(20));
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_NE(result.errors.find("vantoris-tool preview: --inspect texture:nothing: the production has no texture:nothing\n"),
+            std::string::npos)
+      << result.errors;
+}
+
 TEST_F(WorkbenchOnXTest, AnObjectInspectedShowsItsWireframeWhichTurnsUnderADrag) {
   const std::string show = dir + "/show.yaml";
   WriteText(show, showSource);
