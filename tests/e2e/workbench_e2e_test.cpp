@@ -63,10 +63,17 @@ class WorkbenchOnXTest : public PreviewWindowTest {
     return static_cast<int>(Lines(text).size());
   }
 
-  // The embedded show's frame at `clockMs` as `vantoris-tool frames` renders it, as RGB.
-  WindowPicture RenderedFrame(int clockMs) {
+  // The frame at `clockMs` as `vantoris-tool frames` renders it (of the embedded show, or of the
+  // source `show` compiled), as RGB.
+  WindowPicture RenderedFrame(int clockMs, const std::string& show = "") {
     const std::string out = dir + "/frames";
-    RunCommand(ToolPath() + " frames --at " + std::to_string(clockMs) + " --out " + out + " 2>&1");
+    std::filesystem::remove_all(out);
+    std::string production;
+    if (!show.empty()) {
+      RunCommand(ToolPath() + " compile " + show + " -o " + dir + "/show.bin 2>&1");
+      production = " --production " + dir + "/show.bin";
+    }
+    RunCommand(ToolPath() + " frames --at " + std::to_string(clockMs) + production + " --out " + out + " 2>&1");
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06d.png", clockMs);
     PngImage png;
@@ -370,6 +377,46 @@ TEST_F(WorkbenchOnXTest, TheFlyCamerasKeyPastedIntoTheSourceShowsTheFlyView) {
   Key("fly");
   ASSERT_TRUE(NextStatus("fly off")) << WhyNot();
   EXPECT_EQ(DifferingPixelsOutside(flown, Screenshot()), 0) << *key;
+}
+
+TEST_F(WorkbenchOnXTest, ATimelineEditRebuildsTheTimelineAloneAndShowsWhatAFullLoadShows) {
+  const std::string show = dir + "/show.yaml";
+  WriteShowWithMarker(show);
+  ASSERT_TRUE(Start({show, "--clean", "--at", "3000"})) << WhyNot();
+  Key("space");
+  const std::optional<std::string> paused = NextStatus("paused at ");
+  ASSERT_TRUE(paused) << WhyNot();
+  const int clockMs = std::atoi(paused->c_str() + std::string("paused at ").size());
+  struct Edit {
+    const char* what;
+    std::string from, to;
+    bool timelineOnly;
+  };
+  const Edit edits[] = {
+      {"a timeline colour", "color: [255, 0, 0], blend: opaque}", "color: [0, 200, 90], blend: opaque}", true},
+      {"a texture page's ramp", "from: [12, 24, 70], to: [150, 215, 255]", "from: [70, 24, 12], to: [255, 215, 150]",
+       false},
+      {"a scene's object", "scale: 1.5,", "scale: 1.2,", false},
+      {"a timeline window", "{kind: scene, start: \"0:0\", end: \"1:0\", scene: void",
+       "{kind: scene, start: \"0:0\", end: \"0:60\", scene: void", true},
+  };
+  std::string text = ReadText(show);
+  int number = 0;
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    const size_t at = text.find(edit.from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, edit.from.size(), edit.to);
+    WriteText(show, text);
+    const std::optional<std::string> reloaded = NextStatus("reloaded " + std::to_string(++number) + " in ");
+    ASSERT_TRUE(reloaded) << WhyNot();
+    EXPECT_EQ(reloaded->find("(timeline only)") != std::string::npos, edit.timelineOnly) << *reloaded;
+    std::this_thread::sleep_for(milliseconds(200));
+    const WindowPicture shown = Screenshot();
+    const WindowPicture rendered = RenderedFrame(clockMs, show);
+    ASSERT_EQ(shown.width, rendered.width);
+    EXPECT_EQ(DifferingPixelsOutside(shown, rendered), 0);
+  }
 }
 
 }  // namespace

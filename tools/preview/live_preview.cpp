@@ -17,6 +17,7 @@
 #include "platform/virtual_keys.h"
 #include "preview/file_watcher.h"
 #include "preview/overlay.h"
+#include "preview/reload_plan.h"
 #include "preview/transport_keys.h"
 #include "preview/window_canvas.h"
 #include "preview/workbench.h"
@@ -73,6 +74,8 @@ class LivePreview : private WorkbenchHost {
   void Loop();
   void HandleKey(TransportKey key);
   void ApplyBuild(BuildWorker::Result result);
+  // The production of a blob, built anew or, for a timeline edit, from the one playing.
+  std::unique_ptr<Production> LoadVersion(const std::vector<uint8_t>& blob, std::string* error);
   void Seek(int clockMs);
   void DrawFrame(int clockMs);
   void ShowOnWindow();
@@ -104,6 +107,8 @@ class LivePreview : private WorkbenchHost {
   SdlEventSource events_;
   RenderState render_;
   std::unique_ptr<Production> production_;
+  std::vector<uint8_t> blob_;  // the production's blob
+  bool timelineOnly_ = false;  // the last reload built the timeline alone
   std::shared_ptr<const PreviewSong> song_;
   std::unique_ptr<PreviewMusic> music_;
   std::unique_ptr<BuildWorker> worker_;
@@ -173,6 +178,7 @@ int LivePreview::StartUp() {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
     return 1;
   }
+  blob_ = build.blob;
   if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape]) quit_ = true;  // during loading
   if (!canvas_.Create(display_->window(), options_.width, options_.height, &error)) {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
@@ -284,6 +290,32 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   if (!build.ok) return fail(build.firstMessage);
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
 
+  std::string error;
+  std::unique_ptr<Production> next = LoadVersion(build.blob, &error);
+  if (!next) {
+    const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
+    return fail(name + ": " + error);
+  }
+  ReleaseProductionNames(*production_);
+  production_ = std::move(next);
+  blob_ = std::move(build.blob);
+  workbench_.SetProduction(*production_, build.index, options_.inputs.show);
+  render_.lastCamera = nullptr;  // it pointed into the old production
+  Set2DProjection(options_.width, options_.height);
+  if (build.song != song_) {
+    if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
+    song_ = build.song;
+  }
+  content_.error.clear();
+  warmUp_ = true;
+}
+
+std::unique_ptr<Production> LivePreview::LoadVersion(const std::vector<uint8_t>& blob, std::string* error) {
+  // A timeline edit keeps the textures, meshes and display lists of the version playing.
+  timelineOnly_ = OnlyTimelineDiffers(blob_, blob);
+  if (timelineOnly_)
+    if (std::unique_ptr<Production> next = RebuildTimeline(*production_, blob, error)) return next;
+  timelineOnly_ = false;
   // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
   content_.loading = true;
   Clock::time_point lastFrame{};
@@ -295,28 +327,16 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   };
   progress(0);
   auto next = std::make_unique<Production>();
-  std::string error;
   LoadOptions loadOptions;
   loadOptions.progress = progress;
-  const bool loaded = LoadProductionData(*next, build.blob.data(), build.blob.size(), loadOptions, &error);
+  const bool loaded = LoadProductionData(*next, blob.data(), blob.size(), loadOptions, error);
   content_.loading = false;
   if (!loaded) {
     ReleaseProductionNames(*next);
-    const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
-    return fail(name + ": " + error);
+    return nullptr;
   }
   BuildDisplayLists(next->scenes);
-  ReleaseProductionNames(*production_);
-  production_ = std::move(next);
-  workbench_.SetProduction(*production_, build.index, options_.inputs.show);
-  render_.lastCamera = nullptr;  // it pointed into the old production
-  Set2DProjection(options_.width, options_.height);
-  if (build.song != song_) {
-    if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
-    song_ = build.song;
-  }
-  content_.error.clear();
-  warmUp_ = true;
+  return next;
 }
 
 void LivePreview::DrawFrame(int clockMs) {
@@ -359,7 +379,8 @@ void LivePreview::Present() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
   ShowOnWindow();
   if (reloadStarted_) {
-    Status(reloadFailed_ ? "failed %d in %d ms" : "reloaded %d in %d ms", reloads_, ElapsedMs(*reloadStarted_));
+    Status(reloadFailed_ ? "failed %d in %d ms" : timelineOnly_ ? "reloaded %d in %d ms (timeline only)" : "reloaded %d in %d ms",
+           reloads_, ElapsedMs(*reloadStarted_));
     reloadStarted_.reset();
   }
   if (!pendingStatus_.empty()) {
