@@ -67,6 +67,8 @@ class PreviewWindowTest : public testing::Test {
       const std::string found = RunCommand(search);
       if (!found.empty()) {
         window = std::stoul(found);
+        // Modifier keys pressed with xdotool go to the window with the keyboard focus.
+        Mouse("windowfocus --sync " + std::to_string(window));
         return ReadStrip();
       }
       std::this_thread::sleep_for(milliseconds(50));
@@ -108,6 +110,13 @@ class PreviewWindowTest : public testing::Test {
   // xdotool words run against the window ("mousemove --window W 10 20 click 1" and the like).
   void Mouse(const std::string& words) {
     RunCommand("xdotool " + words + " 2>&1");
+  }
+  // Presses and holds modifier keys, and gives the window time to take them in before the mouse
+  // acts (the window reads the modifiers held when a button goes down).
+  void HoldKeys(const std::string& keys) {
+    std::istringstream in(keys);
+    for (std::string key; in >> key;) Mouse("keydown " + key);
+    std::this_thread::sleep_for(milliseconds(300));
   }
   void MoveTo(int x, int y) { Mouse("mousemove --sync --window " + std::to_string(window) + " " + Xy(x, y)); }
   static std::string Xy(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }

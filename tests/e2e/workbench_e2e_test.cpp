@@ -138,7 +138,8 @@ TEST_F(WorkbenchOnXTest, AShiftDragSetsALoopOnRowsThatRepeatsExactly) {
   const int y = stripTop + 20;
   // Bars of 16 rows win their columns over other rows.
   MoveTo(StripX(At(4, 0)), y);
-  Mouse("keydown shift mousedown 1");
+  HoldKeys("shift");
+  Mouse("mousedown 1");
   MoveTo(StripX(At(4, 16)), y);
   Mouse("mouseup 1 keyup shift");
   EXPECT_EQ(NextStatus("loop start at "), "loop " + std::string("start ") + AtLine(4, 0)) << WhyNot();
@@ -187,7 +188,8 @@ TEST_F(WorkbenchOnXTest, MutingAnEntryRemovesItsPixelsAndSoloLeavesOnlyIt) {
   ASSERT_TRUE(NextStatus("unmuted all")) << WhyNot();
   // Ctrl+Shift+click on the entry's bar (the last layer's row, where it is the top bar) solos it.
   MoveTo(10, stripBottom - 6);
-  Mouse("keydown ctrl keydown shift click 1 keyup shift keyup ctrl");
+  HoldKeys("ctrl shift");
+  Mouse("click 1 keyup shift keyup ctrl");
   EXPECT_EQ(NextStatus("solo "), "solo " + place + " rect") << WhyNot();
   const WindowPicture solo = Screenshot();
   EXPECT_EQ(PixelAt(solo, 50, 50), (Rgb{255, 0, 0}));
@@ -197,7 +199,8 @@ TEST_F(WorkbenchOnXTest, MutingAnEntryRemovesItsPixelsAndSoloLeavesOnlyIt) {
       if (x >= 100 || y >= 100) lit += PixelAt(solo, x, y) != Rgb{0, 0, 0};
   EXPECT_EQ(lit, 0) << "solo drew more than the entry";
   // Ctrl+click mutes: the solo entry muted leaves nothing.
-  Mouse("keydown ctrl click 1 keyup ctrl");
+  HoldKeys("ctrl");
+  Mouse("click 1 keyup ctrl");
   EXPECT_EQ(NextStatus("muted "), "muted " + place + " rect") << WhyNot();
   EXPECT_EQ(PixelAt(Screenshot(), 50, 50), (Rgb{0, 0, 0}));
 }
