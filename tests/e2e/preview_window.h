@@ -132,17 +132,24 @@ class PreviewWindowTest : public testing::Test {
   bool ReadStrip() {
     const std::optional<std::string> line = NextStatus("window ");
     if (!line) return false;
-    return std::sscanf(line->c_str(), "window %dx%d, strip at y %d..%d for 0..%d ms over x 0..%d", &windowWidth,
-                       &windowHeight, &stripTop, &stripBottom, &stripLengthMs, &stripRight) == 6;
+    return std::sscanf(line->c_str(), "window %dx%d, strip at y %d..%d for %d..%d ms over x 0..%d", &windowWidth,
+                       &windowHeight, &stripTop, &stripBottom, &stripFromMs, &stripToMs, &stripRight) == 7;
+  }
+  // The strip's view from its status line ("strip view 24126..30158 ms").
+  bool ReadView() {
+    const std::optional<std::string> line = NextStatus("strip view ");
+    return line && std::sscanf(line->c_str(), "strip view %d..%d ms", &stripFromMs, &stripToMs) == 2;
   }
   // The column of the strip that holds clock value `ms`.
-  int StripX(int ms) const { return static_cast<int>(static_cast<long long>(ms) * (stripRight + 1) / stripLengthMs); }
+  int StripX(int ms) const {
+    return static_cast<int>(static_cast<long long>(ms - stripFromMs) * (stripRight + 1) / (stripToMs - stripFromMs));
+  }
 
   std::string dir;
   std::unique_ptr<ChildProcess> preview;
   unsigned long window = 0;
   size_t taken = 0;
-  int windowWidth = 0, windowHeight = 0, stripTop = 0, stripBottom = 0, stripLengthMs = 1, stripRight = 0;
+  int windowWidth = 0, windowHeight = 0, stripTop = 0, stripBottom = 0, stripFromMs = 0, stripToMs = 1, stripRight = 0;
 };
 
 }  // namespace vantoris::test

@@ -124,6 +124,17 @@ TEST_F(WorkbenchOnXTest, DraggingScrubsSilentlyAndTypedJumpsGoWhereTheyAreTold) 
     ASSERT_TRUE(status) << WhyNot();
     EXPECT_EQ(status->rfind(expected, 0), 0u) << *status;
   }
+  // Zoomed in on one order, a click lands on any of its rows.
+  Key("view 4:0 5:0");
+  ASSERT_TRUE(ReadView()) << WhyNot();
+  EXPECT_EQ(stripFromMs, At(4, 0));
+  MoveTo(StripX(At(4, 10)), y);
+  Mouse("click 1");
+  EXPECT_EQ(NextStatus("at "), AtLine(4, 10)) << WhyNot();
+  // The wheel zooms out about the mouse.
+  Mouse("click 5");
+  ASSERT_TRUE(ReadView()) << WhyNot();
+  EXPECT_GT(stripToMs - stripFromMs, At(5, 0) - At(4, 0));
   // G reads a position typed in the window.
   Mouse("key --window " + std::to_string(window) + " g");
   Mouse("type --window " + std::to_string(window) + " 3:16");
@@ -415,9 +426,12 @@ TEST_F(WorkbenchOnXTest, ATimelineEditRebuildsTheTimelineAloneAndShowsWhatAFullL
     ASSERT_TRUE(reloaded) << WhyNot();
     EXPECT_EQ(reloaded->find("(timeline only)") != std::string::npos, edit.timelineOnly) << *reloaded;
     std::this_thread::sleep_for(milliseconds(200));
-    const WindowPicture shown = Screenshot();
     const WindowPicture rendered = RenderedFrame(clockMs, show);
+    WindowPicture shown = Screenshot();
     ASSERT_EQ(shown.width, rendered.width);
+    // The window read while a swap lands can hold a pixel of the frame before: a steady picture
+    // is read again.
+    if (DifferingPixelsOutside(shown, rendered) != 0) shown = Screenshot();
     EXPECT_EQ(DifferingPixelsOutside(shown, rendered), 0);
   }
 }

@@ -66,6 +66,7 @@ void StripLayout::Set(int windowWidth, int windowHeight, int layerRows, int leng
   windowWidth_ = std::max(1, windowWidth);
   windowHeight_ = std::max(1, windowHeight);
   layerRows_ = std::max(1, layerRows);
+  if (std::max(1, lengthMs) != lengthMs_) viewFrom_ = 0, viewTo_ = std::max(1, lengthMs);
   lengthMs_ = std::max(1, lengthMs);
   bottom_ = std::max(1, windowHeight_ - std::max(0, marginBelow));
   top_ = std::max(0, bottom_ - (kRulerRows + layerRows_) * kRowHeight);
@@ -76,13 +77,23 @@ int StripLayout::RowAt(int y) const {
   return y >= top_ && row >= 0 && row < layerRows_ ? row : -1;
 }
 
+void StripLayout::SetView(int fromMs, int toMs) {
+  constexpr int kShortestMs = 1000;
+  const int span = std::clamp(toMs - fromMs, std::min(kShortestMs, lengthMs_), lengthMs_);
+  viewFrom_ = std::clamp(fromMs, 0, lengthMs_ - span);
+  viewTo_ = viewFrom_ + span;
+}
+
 int StripLayout::ColumnOf(int ms) const {
-  return static_cast<int>(static_cast<long long>(ms) * windowWidth_ / lengthMs_);
+  const long long scaled = static_cast<long long>(ms - viewFrom_) * windowWidth_;
+  const long long span = viewTo_ - viewFrom_;
+  // Rounded down, also left of the view.
+  return static_cast<int>(scaled >= 0 ? scaled / span : -((-scaled + span - 1) / span));
 }
 
 int StripLayout::MsAtColumn(int x) const {
-  const long long scaled = static_cast<long long>(x) * lengthMs_;
-  return static_cast<int>((scaled + windowWidth_ - 1) / windowWidth_);
+  const long long scaled = static_cast<long long>(x) * (viewTo_ - viewFrom_);
+  return viewFrom_ + static_cast<int>((scaled + windowWidth_ - 1) / windowWidth_);
 }
 
 int SnapToMusic(const MusicMap& map, int fromMs, int toMs) {
@@ -152,8 +163,9 @@ void TimelineStrip::DrawRuler(const MusicMap& map) {
   const float top = static_cast<float>(l.top()), mid = top + StripLayout::kRowHeight;
   const float bottom = mid + StripLayout::kRowHeight;
   // Orders (long ticks, numbered), bars of 16 rows (short ticks) where they are apart enough.
-  const int rowsApart = l.ColumnOf(map.RowStep(0, 16)) - l.ColumnOf(0);
-  for (int ms = 0, guard = 0; ms < l.lengthMs() && guard < 100000; ++guard) {
+  const int first = map.RowStep(l.viewFrom(), 0);
+  const int rowsApart = l.ColumnOf(map.RowStep(first, 16)) - l.ColumnOf(first);
+  for (int ms = first, guard = 0; ms < l.viewTo() && guard < 100000; ++guard) {
     const PlayedTick tick = map.TickAt(ms);
     const float x = static_cast<float>(l.ColumnOf(ms));
     if (tick.row == 0) {
@@ -167,9 +179,11 @@ void TimelineStrip::DrawRuler(const MusicMap& map) {
     if (next <= ms) break;
     ms = next;
   }
-  for (int s = 0; s * 1000 < l.lengthMs(); ++s) {
+  // Seconds labelled every ten, or every one when the view is short enough to have room.
+  const int labelEvery = l.viewTo() - l.viewFrom() > 20000 ? kSecondsLabelEvery : 1;
+  for (int s = l.viewFrom() / 1000; s * 1000 < l.viewTo(); ++s) {
     const float x = static_cast<float>(l.ColumnOf(s * 1000));
-    const bool labelled = s % kSecondsLabelEvery == 0;
+    const bool labelled = s % labelEvery == 0;
     Fill(x, bottom - (labelled ? 8 : 3), x + 1, bottom, {0.6f, 0.8f, 1.0f, 0.8f});
     if (labelled) {
       glColor4f(0.6f, 0.8f, 1.0f, 1);
@@ -181,7 +195,8 @@ void TimelineStrip::DrawRuler(const MusicMap& map) {
 void TimelineStrip::DrawBars(const StripMarks& marks) {
   const StripLayout& l = layout_;
   for (const StripBar& bar : bars_) {
-    const int x0 = l.ColumnOf(bar.fromMs), x1 = std::max(x0 + 1, l.ColumnOf(bar.toMs));
+    if (bar.toMs <= l.viewFrom() || bar.fromMs >= l.viewTo()) continue;
+    const int x0 = std::max(-1, l.ColumnOf(bar.fromMs)), x1 = std::min(l.width() + 1, std::max(x0 + 1, l.ColumnOf(bar.toMs)));
     const float y0 = static_cast<float>(l.RowTop(bar.row)) + 1, y1 = y0 + StripLayout::kRowHeight - 2;
     const bool muted = (bar.entry < static_cast<int>(marks.muted.size()) && marks.muted[bar.entry]) ||
                        (marks.solo >= 0 && marks.solo != bar.entry);

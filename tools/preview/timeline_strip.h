@@ -3,7 +3,8 @@
 // coloured by kind, labelled with their source names), the playhead, the loop stretch shaded, the
 // timeline's own loop point and end, and the entry under the mouse named with its file:line.
 //
-// Clock milliseconds run linearly across the window's width: column x holds the clock values
+// Clock milliseconds of the strip's view (the whole run, until the mouse wheel zooms in) run
+// linearly across the window's width: column x holds the clock values
 // [MsAtColumn(x), MsAtColumn(x + 1)). An entry draws at its timeline time and again wherever the
 // clock passes the timeline's length and the timeline starts over, so its bars sit where the clock
 // shows them. A click lands on the most musical place within the column under the mouse: an order's
@@ -44,6 +45,10 @@ class StripLayout {
   int marginBelow() const { return windowHeight_ - bottom_; }
   int width() const { return windowWidth_; }
   int lengthMs() const { return lengthMs_; }
+  int viewFrom() const { return viewFrom_; }
+  int viewTo() const { return viewTo_; }
+  // Shows [fromMs, toMs) of the run across the width, kept inside it and at least a second long.
+  void SetView(int fromMs, int toMs);
   int layerRows() const { return layerRows_; }
   int RowTop(int row) const { return top_ + (kRulerRows + row) * kRowHeight; }
 
@@ -55,6 +60,7 @@ class StripLayout {
 
  private:
   int windowWidth_ = 1, windowHeight_ = 1, top_ = 0, bottom_ = 1, layerRows_ = 1, lengthMs_ = 1;
+  int viewFrom_ = 0, viewTo_ = 1;
 };
 
 // The row start to land on for a click in the clock range [fromMs, toMs) (see above); without a
@@ -75,6 +81,7 @@ class TimelineStrip {
   // The bars of a production; call after every reload.
   void SetProduction(const Production& production, const SourceIndex& index);
   void SetWindow(int windowWidth, int windowHeight, int lengthMs, int marginBelow);
+  void SetView(int fromMs, int toMs) { layout_.SetView(fromMs, toMs); }
   const StripLayout& layout() const { return layout_; }
   const std::vector<StripBar>& bars() const { return bars_; }
   // The bar under window pixel (x, y); null when none.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "preview/entry_names.h"
+#include "preview/pointer_modifiers.h"
 #include "shell/show_clock.h"
 
 namespace vantoris::preview {
@@ -82,6 +83,12 @@ void Workbench::LayOut() {
   inspector_.SetArea(l.width(), AreaHeight(), l.windowHeight());
 }
 
+void Workbench::SetView(int fromMs, int toMs) {
+  strip_.SetView(fromMs, toMs);
+  const StripLayout& l = strip_.layout();
+  host_.Status("strip view " + std::to_string(l.viewFrom()) + ".." + std::to_string(l.viewTo()) + " ms");
+}
+
 void Workbench::SetMarginBelow(int pixels) {
   const StripLayout& l = strip_.layout();
   if (pixels == l.marginBelow()) return;
@@ -94,8 +101,8 @@ void Workbench::SetWindow(int width, int height, int lengthMs) {
   LayOut();
   const StripLayout& l = strip_.layout();
   char line[160];
-  std::snprintf(line, sizeof line, "window %dx%d, strip at y %d..%d for 0..%d ms over x 0..%d", width, height, l.top(),
-                l.bottom() - 1, l.lengthMs(), l.width() - 1);
+  std::snprintf(line, sizeof line, "window %dx%d, strip at y %d..%d for %d..%d ms over x 0..%d", width, height,
+                l.top(), l.bottom() - 1, l.viewFrom(), l.viewTo(), l.width() - 1);
   host_.Status(line);
 }
 
@@ -172,7 +179,7 @@ bool Workbench::HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button != SDL_BUTTON_LEFT || !onStrip) return false;
-      Press(event.button.x, event.button.y, SDL_GetModState());
+      Press(event.button.x, event.button.y, ModifiersHeld(SDL_GetWindowFromID(event.button.windowID)));
       return true;
     case SDL_MOUSEMOTION:
       mouseX_ = event.motion.x;
@@ -186,6 +193,18 @@ bool Workbench::HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_LEAVE) mouseX_.reset(), mouseY_.reset();
       return false;
+    case SDL_MOUSEWHEEL: {
+      if (!stripShown_ || !mouseX_ || !mouseY_ || !strip_.layout().Contains(*mouseX_, *mouseY_)) return false;
+      if (event.wheel.y == 0) return true;
+      // Zooms about the place under the mouse, which stays where it is.
+      const StripLayout& l = strip_.layout();
+      const double factor = event.wheel.y > 0 ? 1 / 1.5 : 1.5;
+      const int at = l.MsAtColumn(*mouseX_);
+      const double span = (l.viewTo() - l.viewFrom()) * factor;
+      const double share = static_cast<double>(*mouseX_) / l.width();
+      SetView(static_cast<int>(at - share * span), static_cast<int>(at + (1 - share) * span));
+      return true;
+    }
     case SDL_TEXTINPUT:
       if (!prompt_) return false;
       for (const char* c = event.text.text; *c; ++c)
@@ -273,6 +292,9 @@ bool Workbench::HandleCommand(const WorkbenchCommand& command) {
   } else if (command.verb == "unmute") {
     filter_.Clear();
     host_.Status("unmuted all");
+  } else if (command.verb == "view") {
+    const std::optional<int> from = clockOf(w[0]), to = clockOf(w[1]);
+    if (from && to) SetView(std::min(*from, *to), std::max(*from, *to));
   } else if (command.verb == "strip") {
     ToggleStrip();
   } else if (command.verb == "inspect") {

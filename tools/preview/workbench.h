@@ -83,6 +83,7 @@ class Workbench {
   int ClickedMs(int x) const;
   void Mute(int entry, bool solo);
   void ToggleStrip();
+  void SetView(int fromMs, int toMs);  // the strip's view, with a status line
   void LayOut();  // the strip and the inspector's area, after the window or the strip changed
   int AreaHeight() const;  // the window pixels above the strip
   void ToggleFly();

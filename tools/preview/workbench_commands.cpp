@@ -15,6 +15,7 @@ struct Verb {
 constexpr Verb kVerbs[] = {
     {"at", 1, "at POSITION"},      {"loop", 2, "loop FROM TO"}, {"mute", 1, "mute LINE"},
     {"solo", 1, "solo LINE"},      {"unmute", 0, "unmute"},     {"strip", 0, "strip"},
+    {"view", 2, "view FROM TO"},
     {"inspect", 1, "inspect texture:NAME, page:NAME, object:NAME, next, previous or off"},
     {"wireframe", 0, "wireframe"},  {"normals", 0, "normals"},
     {"fly", 0, "fly"},              {"fly-key", 0, "fly-key"},

@@ -5,6 +5,7 @@
 //                            (without a source, the entry's number); again to undo
 //   unmute                   no entry muted and none solo
 //   strip                    show or hide the timeline strip
+//   view FROM TO             the strip shows that stretch of the run across its width
 //   inspect texture:NAME | inspect page:NAME | inspect object:NAME | inspect object:SCENE/NAME
 //   inspect next | inspect previous | inspect off
 //                            one texture, page or mesh alone (inspector.h)
