@@ -1,5 +1,6 @@
 // vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR: renders, without
 // a window, the pictures the show draws at the given clock times into DIR/frame_<T>.png.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "headless_show.h"
 #include "io/png_file.h"
 #include "render/show_frame.h"
+#include "video/frame_history.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -17,10 +19,21 @@ namespace {
 
 constexpr const char* kName = "frames";
 
-// The live loop draws a frame about every 10 ms; a frame may use what the one before left (the last
-// scene view's camera, a capture read before it is refilled), so each picture is preceded by the
-// frame that step earlier.
+// The live loop draws a frame about every 10 ms; a frame may use what earlier ones left (the last
+// scene view's camera, a capture read before it is refilled, colours an animation set carries),
+// so each picture is preceded by the frame that step earlier and by every earlier frame, at that
+// step, whose state it still shows.
 constexpr int kFrameStepMs = 10;
+
+// The clocks to draw, oldest first, so that the last one shows what the show shows at `clockMs`.
+std::vector<int> ClocksLeadingTo(const RenderState& state, const Production& production, int clockMs) {
+  std::vector<int> steps;
+  for (int t = clockMs % kFrameStepMs; t <= clockMs; t += kFrameStepMs) steps.push_back(t);
+  const int64_t last = static_cast<int64_t>(steps.size()) - 1;
+  const int64_t first =
+      std::min(std::max<int64_t>(last - 1, 0), FirstFrameToDraw(state, production.timelineHead, steps, {last, last + 1}));
+  return std::vector<int>(steps.begin() + first, steps.end());
+}
 
 struct Options {
   std::vector<int> times;
@@ -86,8 +99,7 @@ int RunFrames(int argc, char** argv) {
   const Production& production = *show.production;
 
   for (int clockMs : options.times) {
-    if (clockMs >= kFrameStepMs) DrawShowFrame(state, production, clockMs - kFrameStepMs);
-    DrawShowFrame(state, production, clockMs);
+    for (int drawn : ClocksLeadingTo(state, production, clockMs)) DrawShowFrame(state, production, drawn);
     std::vector<uint8_t> pixels = show.display->ReadPixels();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
     char name[32];

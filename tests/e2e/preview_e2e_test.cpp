@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -92,10 +94,12 @@ class PreviewOnXTest : public testing::Test {
   }
 
   // Starts the preview with --status --keys and waits for its window; false when none appeared.
-  bool Start(const std::vector<std::string>& arguments) {
+  bool Start(const std::vector<std::string>& arguments,
+             const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     std::vector<std::string> argv = {ToolPath(), "preview", "--status", "--keys"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ChildOptions options;
+    options.setEnvironment = environment;
     options.pipeInput = true;
     options.workingDirectory = dir;
     preview = ChildProcess::Start(argv, options);
@@ -313,6 +317,113 @@ TEST_F(PreviewOnXTest, BracketsLoopAStretchUntilBackslashClearsIt) {
   ASSERT_TRUE(NextStatus("loop cleared")) << WhyNot();
   for (const std::string& line : StatusAfterQuiet(milliseconds(1500)))
     EXPECT_NE(line.rfind("at ", 0), 0u) << "the loop still runs: " << line;
+}
+
+// The clock and position of a status line ("... at 12063 ms 2:0+0").
+struct StatusClock {
+  int ms = -1, order = -1, row = -1, tick = -1;
+};
+StatusClock ClockOf(const std::string& line) {
+  StatusClock c;
+  const size_t at = line.find(" at ");
+  if (at != std::string::npos)
+    std::sscanf(line.c_str() + at, " at %d ms %d:%d+%d", &c.ms, &c.order, &c.row, &c.tick);
+  return c;
+}
+
+// Loop ends set while the music plays land on the start of the row playing, whatever the moment
+// within the row the key comes: the clock of that row's first tick, as the compiler times it.
+TEST_F(PreviewOnXTest, BracketsWhilePlayingLandOnRowStarts) {
+  MusicClock clock;
+  std::string why;
+  ASSERT_TRUE(clock.Build(musicModule.data, musicModule.size, &why)) << why;
+  ASSERT_TRUE(Start({"--at", "1:0"})) << WhyNot();
+  ASSERT_TRUE(NextStatus("at ")) << WhyNot();
+  // Keys at moments that are not row starts: a prime number of milliseconds apart.
+  for (const char* key : {"[", "]", "[", "]"}) {
+    SCOPED_TRACE(key);
+    std::this_thread::sleep_for(milliseconds(347));
+    Key(key);
+    const std::optional<std::string> line = NextStatus(std::string(key) == "[" ? "loop start at " : "loop end at ");
+    ASSERT_TRUE(line) << WhyNot();
+    const StatusClock c = ClockOf(*line);
+    EXPECT_EQ(c.tick, 0) << *line;
+    const std::optional<int> rowStart = clock.TimeAt({c.order, c.row, 0}, nullptr);
+    ASSERT_TRUE(rowStart) << *line;
+    EXPECT_EQ(c.ms, *rowStart) << *line;
+  }
+}
+
+// The interleaved 16-bit stereo frames of a raw sound file.
+std::vector<int16_t> ReadFrames(const std::string& path, size_t skipBytes = 0) {
+  const std::string bytes = ReadText(path);
+  std::vector<int16_t> samples(bytes.size() > skipBytes ? (bytes.size() - skipBytes) / 2 : 0);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + skipBytes, samples.size() * 2);
+  return samples;
+}
+
+// A score saved while paused keeps the clock: the preview resumes where it was, and what it then
+// plays is, sample for sample, what a plain render of the new module plays at that clock. The
+// preview's sound goes to a file through SDL's disk driver.
+TEST_F(PreviewOnXTest, ASavedScoreKeepsTheClockAndPlaysWhatAPlainRenderPlaysThere) {
+  const std::string show = dir + "/show.yaml", score = dir + "/music.score", heard = dir + "/heard.raw";
+  WriteText(show, ShowWithMarker("[255, 0, 0]"));
+  std::string music = ReadText(SourceDir() + "/src/data/music.score");
+  WriteText(score, music);
+  ASSERT_TRUE(Start({show, "--score", score, "--at", "2:0"},
+                    {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}}))
+      << WhyNot();
+  ASSERT_TRUE(NextStatus("at ")) << WhyNot();
+  std::this_thread::sleep_for(milliseconds(700));
+  Key("space");
+  const std::optional<std::string> paused = NextStatus("paused at ");
+  ASSERT_TRUE(paused) << WhyNot();
+  const int pausedMs = ClockOf(*paused).ms;
+  ASSERT_GT(pausedMs, 0) << *paused;
+
+  // Quieter kick and snare: the timing stays, the sound changes.
+  for (const char* from : {"    volume 54\n", "    volume 52\n"}) {
+    const size_t at = music.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    music.replace(at, std::strlen(from), "    volume 20\n");
+  }
+  WriteText(score, music);
+  ASSERT_TRUE(NextStatus("reloaded 1 in ")) << WhyNot();
+  std::this_thread::sleep_for(milliseconds(600));  // a stretch of silence to find the resumption by
+  const size_t silentUpTo = fs::file_size(heard);
+  Key("space");
+  const std::optional<std::string> playing = NextStatus("playing at ");
+  ASSERT_TRUE(playing) << WhyNot();
+  EXPECT_EQ(ClockOf(*playing).ms, pausedMs) << "the save moved the clock";
+  std::this_thread::sleep_for(milliseconds(1500));
+  Key("escape");
+  ASSERT_FALSE(preview->Wait(seconds(5)).timedOut);
+  preview.reset();
+
+  // The new module rendered plainly, and the preview's sound after the pause.
+  std::vector<uint8_t> module;
+  ScoreError error;
+  ASSERT_TRUE(ComposeScoreFile(score, module, error)) << error.Text();
+  std::ofstream(dir + "/new.xm", std::ios::binary)
+      .write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
+  const std::string render = "cd '" + dir + "' && " + ToolPath() + " wav new.xm --seconds 20 --out plain.wav";
+  ASSERT_EQ(std::system(render.c_str()), 0);
+  const std::vector<int16_t> plain = ReadFrames(dir + "/plain.wav", 44);
+  std::vector<int16_t> after = ReadFrames(heard, silentUpTo & ~size_t{3});
+  size_t first = 0;
+  while (first < after.size() && after[first] == 0) ++first;
+  first &= ~size_t{1};
+  // Past the first blocks (where the resumed voices ramp in), half a second of sound.
+  const size_t from = first + 2 * 44100 / 10, length = 2 * 44100 / 2;
+  ASSERT_GT(after.size(), from + length) << "too little sound after the pause";
+  const std::vector<int16_t> piece(after.begin() + static_cast<long>(from), after.begin() + static_cast<long>(from + length));
+  const auto found = std::search(plain.begin(), plain.end(), piece.begin(), piece.end());
+  ASSERT_NE(found, plain.end()) << "the sound after the save is not the new module's at any place";
+  // Found where the clock says: just after the paused clock (the clock runs at 89290 ms of the
+  // song over 94 s of sound), not at the song's start or anywhere else.
+  const double foundClockMs = static_cast<double>(found - plain.begin()) / 2 / 44.1 * 89290 / 94000;
+  EXPECT_GE(foundClockMs, pausedMs - 100) << "the new module plays from another place";
+  EXPECT_LE(foundClockMs, pausedMs + 600) << "the new module plays from another place";
 }
 
 TEST_F(PreviewOnXTest, ASavedScoreSwapsTheMusicAndItsPositionsIn) {

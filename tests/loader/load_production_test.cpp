@@ -396,6 +396,48 @@ TEST_F(LoadProductionTest, DeformerModesThatChangeNothingAndOneThatDoes) {
   }
 }
 
+// Each mode against points worked by hand, with a different amount on every axis so that one
+// axis's factor used for another shows. The map's value v gives f = v / 255. The blob stores the
+// angle with a shortened mantissa, hence the tolerance (a mistaken axis is off by tenths).
+TEST_F(LoadProductionTest, DeformerModesMoveScaleAndRotateEachAxisByItsOwnAmount) {
+  Load(DeformScene(0, {}));
+  const std::vector<Vec3> rest = Positions(SceneOf(0).objects[1]);  // the cube's corners, +-0.5
+  const float halfPi = 1.5707963f;
+  const struct {
+    const char* name;
+    uint8_t map;
+    ObjectRecord deformer;
+    Vec3 (*expected)(Vec3);
+  } cases[] = {
+      {"move (1, 2, 3) by f = 0.2", 51, test::Deformer(9, 1, 0, {1, 2, 3}, {2}),
+       [](Vec3 p) { return MakeVec3(p.x + 0.2f, p.y + 0.4f, p.z + 0.6f); }},
+      {"scale (2, 3, 5) by f = 0.2", 51, test::Deformer(9, 1, 1, {2, 3, 5}, {2}),
+       [](Vec3 p) { return MakeVec3(p.x * 1.2f, p.y * 1.4f, p.z * 1.8f); }},
+      {"scale (0.5, 4, 1) by f = 1", 255, test::Deformer(9, 1, 1, {0.5f, 4, 1}, {2}),
+       [](Vec3 p) { return MakeVec3(p.x * 0.5f, p.y * 4, p.z); }},
+      {"rotate a quarter turn about z", 255, test::Deformer(9, 1, 2, {0, 0, 2, halfPi}, {2}),
+       [](Vec3 p) { return MakeVec3(-p.y, p.x, p.z); }},
+      {"rotate a quarter turn about x", 255, test::Deformer(9, 1, 2, {3, 0, 0, halfPi}, {2}),
+       [](Vec3 p) { return MakeVec3(p.x, -p.z, p.y); }},
+      {"rotate by 128 / 255 of a half turn about y", 128, test::Deformer(9, 1, 2, {0, 1, 0, 2 * halfPi}, {2}),
+       // cos and sin of 128 / 255 of pi: -0.0061600 and 0.9999810.
+       [](Vec3 p) { return MakeVec3(-0.0061600f * p.x + 0.9999810f * p.z, p.y, -0.9999810f * p.x - 0.0061600f * p.z); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(DeformScene(c.map, {c.deformer}));
+    const SceneObject& cube = SceneOf(0).objects[1];
+    ASSERT_EQ(cube.vertexCount, static_cast<int>(rest.size()));
+    for (size_t i = 0; i < rest.size(); ++i) {
+      const Vec3 want = c.expected(rest[i]);
+      const Vec3 got = cube.vertices[i].position;
+      EXPECT_NEAR(got.x, want.x, 1e-3f) << i;
+      EXPECT_NEAR(got.y, want.y, 1e-3f) << i;
+      EXPECT_NEAR(got.z, want.z, 1e-3f) << i;
+    }
+  }
+}
+
 TEST_F(LoadProductionTest, RepeatCountsOfNoneLeaveTargetsUnchanged) {
   for (uint8_t repeat : {0, 128, 255}) {
     for (int type : {kTypeSubdivide, kTypeSubdivideLinear, kTypeSmooth}) {

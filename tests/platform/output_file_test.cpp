@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +49,52 @@ bool MakeDevice(const std::string& path, unsigned minor) {
 bool IsCharDevice(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// What a FIFO's reader receives until its writer closes it, giving up after `patience`: a writer
+// that never opens the FIFO (one that replaced it with a file, say) fails the test instead of
+// hanging it. The read end is opened without waiting for a writer; Linux reports the hang-up only
+// after a writer has come and gone.
+std::string ReadFifoWithin(const std::string& path, std::chrono::milliseconds patience) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char chunk[1 << 16];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) received.append(chunk, static_cast<size_t>(n));
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+  }
+  close(fd);
+  return received;
+}
+
+// Runs `write` in a child process (a writer blocked on its FIFO cannot stall the test) while the
+// FIFO is read here; the child's verdict comes back as its exit status.
+struct FifoRun {
+  std::string received;
+  bool written = false;
+};
+FifoRun WriteIntoFifo(const std::string& fifo, const std::function<bool()>& write) {
+  FifoRun run;
+  const pid_t child = fork();
+  if (child < 0) return run;
+  if (child == 0) _exit(write() ? 0 : 1);
+  run.received = ReadFifoWithin(fifo, std::chrono::seconds(5));
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    ADD_FAILURE() << "the writer did not finish with its reader gone";
+    return run;
+  }
+  run.written = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
 
 class OutputFileTest : public testing::Test {
@@ -121,14 +171,16 @@ TEST_F(OutputFileTest, DevicesAreWrittenInPlaceAndTheirErrorsReported) {
 TEST_F(OutputFileTest, AFifoIsWrittenInPlaceForItsReader) {
   const std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  std::string received;
-  std::thread reader([&] { received = ReadFile(fifo); });
-  std::string error;
   const std::string bytes(100000, 'x');  // more than a pipe holds at once
-  EXPECT_TRUE(WriteOutputFile(fifo, bytes.data(), bytes.size(), &error)) << error;
-  reader.join();
-  EXPECT_EQ(received, bytes);
+  const FifoRun run = WriteIntoFifo(fifo, [&] {
+    std::string error;
+    return WriteOutputFile(fifo, bytes.data(), bytes.size(), &error);
+  });
+  EXPECT_TRUE(run.written);
+  EXPECT_EQ(run.received.size(), bytes.size());
+  EXPECT_TRUE(run.received == bytes);
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"pipe"});
 }
 
 TEST_F(OutputFileTest, AFolderOrAnUnwritablePlaceIsOneLine) {
@@ -203,18 +255,28 @@ TEST_F(OutputFileTest, AProgramsFileReachesADeviceOrARegularTarget) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& target : {dir_ + "/video.mp4", fifo}) {
     SCOPED_TRACE(target);
-    std::string received;
-    std::thread reader;
-    if (target == fifo) reader = std::thread([&] { received = ReadFile(fifo); });
-    OutputFile out;
-    std::string programPath, error;
-    ASSERT_TRUE(out.OpenForProgram(target, &programPath, &error)) << error;
-    EXPECT_NE(programPath, target);
-    WriteFile(programPath, "encoded");
-    ASSERT_TRUE(out.Commit(&error)) << error;
-    if (reader.joinable()) reader.join();
-    EXPECT_EQ(target == fifo ? received : ReadFile(target), "encoded");
+    // The encoder's own file is named in the child, so its name is the child's to report.
+    const std::string programFile = dir_ + "/program-path";
+    auto encode = [&] {
+      OutputFile out;
+      std::string programPath, error;
+      if (!out.OpenForProgram(target, &programPath, &error) || programPath == target) return false;
+      WriteFile(programFile, programPath);
+      WriteFile(programPath, "encoded");
+      return out.Commit(&error);
+    };
+    if (target == fifo) {
+      const FifoRun run = WriteIntoFifo(fifo, encode);
+      EXPECT_TRUE(run.written);
+      EXPECT_EQ(run.received, "encoded");
+    } else {
+      ASSERT_TRUE(encode());
+      EXPECT_EQ(ReadFile(target), "encoded");
+    }
+    const std::string programPath = ReadFile(programFile);
+    EXPECT_FALSE(programPath.empty());
     EXPECT_FALSE(fs::exists(programPath));
+    fs::remove(programFile);
   }
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"pipe", "video.mp4"}));
 }

@@ -2,6 +2,7 @@
 // once, after the file is complete; files that are not watched are not reported.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,47 @@ const SaveCase kSaves[] = {
 
 INSTANTIATE_TEST_SUITE_P(Saves, FileWatcherTest, testing::ValuesIn(kSaves),
                          [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// An editor that saves in several bursts (each opened, written and closed, quicker than the settle
+// time apart) is reported once, a settle time after its last burst, with the whole file: the quiet
+// is counted from the last event of the burst, not the first. The settle time here is long
+// enough that a busy machine cannot stretch the gaps between bursts past it.
+TEST(FileWatcherOthersTest, ASaveInSeveralBurstsIsReportedOnceAfterTheLast) {
+  const std::string dir = test::MakeTempDir("watch-bursts");
+  const std::string file = fs::path(dir) / "show.yaml";
+  WriteText(file, "old\n");
+  constexpr int kSettleMs = 400, kGapMs = 100, kBursts = 8;
+  Reports reports;
+  std::atomic<int64_t> firstReportNs{0};  // steady clock, since its epoch
+  FileWatcher watcher(
+      [&](const std::vector<std::string>& files, FileWatcher::Clock::time_point) {
+        int64_t none = 0;
+        firstReportNs.compare_exchange_strong(none, FileWatcher::Clock::now().time_since_epoch().count());
+        reports.Add(files, ReadText(file));
+      },
+      WatchTimes{kSettleMs, 2000, 1000});
+  std::string error;
+  ASSERT_TRUE(watcher.Start(&error)) << error;
+  watcher.SetFiles({file});
+  std::this_thread::sleep_for(milliseconds(50));
+
+  std::string whole;
+  FileWatcher::Clock::time_point lastBurst;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    const std::string part = "part " + std::to_string(burst) + " of the save\n";
+    whole += part;
+    std::ofstream(file, burst == 0 ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app) << part;
+    lastBurst = FileWatcher::Clock::now();
+    if (burst + 1 < kBursts) std::this_thread::sleep_for(milliseconds(kGapMs));
+  }
+  ASSERT_TRUE(reports.WaitFor(1, milliseconds(4000))) << "no report";
+  std::this_thread::sleep_for(milliseconds(kSettleMs + 300));
+  ASSERT_EQ(reports.count(), 1u) << "one save was reported more than once";
+  EXPECT_EQ(reports.content(0), whole) << "reported before the last burst";
+  const FileWatcher::Clock::time_point reportedAt{FileWatcher::Clock::duration(firstReportNs.load())};
+  EXPECT_GE(reportedAt - lastBurst, milliseconds(kSettleMs - 5));
+  fs::remove_all(dir);
+}
 
 TEST(FileWatcherOthersTest, OtherFilesInTheFolderAndAFileThatStaysGoneAreToldApart) {
   const std::string dir = test::MakeTempDir("watch-others");

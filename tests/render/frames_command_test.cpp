@@ -197,3 +197,40 @@ TEST(FramesCommandTest, ProductionFileFramesAreWhatTheRendererDraws) {
 
 }  // namespace
 }  // namespace vantoris
+
+namespace vantoris {
+namespace {
+
+// A scene view whose camera path has no keys looks through the camera of the last view that had
+// one, however long ago that view ended, as the show does: the picture is drawn after the frames
+// whose state it shows, not from a fresh start (which would see nothing).
+TEST(FramesCommandTest, APictureShowsWhatEarlierFramesLeft) {
+  const std::string dir = test::MakeTempDir("frames-history");
+  test::WriteText(dir + "/show.yaml",
+                  "scenes:\n"
+                  "  - name: s\n"
+                  "    lights: [{type: directional, direction: [0, 0, -1]}]\n"
+                  "    objects: [{name: box, type: cube, scale: 2, color: [255, 255, 255]}]\n"
+                  "    cameras:\n"
+                  "      - {name: keyed, keys: [{time: 0, eye: [0, 0, -6]}, {time: 1000, eye: [3, -1, -5]}]}\n"
+                  "      - {name: keyless}\n"
+                  "    animSets: [{name: still}]\n"
+                  "timeline:\n"
+                  "  - {kind: scene, start: 0, end: 500, scene: s, camera: keyed}\n"
+                  "  - {kind: scene, start: 500, end: 9000, scene: s, camera: keyless}\n");
+  ASSERT_EQ(std::system(("cd '" + dir + "' && " + test::ToolPath() + " compile show.yaml -o show.bin 2>/dev/null").c_str()), 0);
+  const ToolRun run = RunTool(dir, "--at 1000,8000 --size 64x48 --production " + dir + "/show.bin --out " + dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  PngImage early, late;
+  std::string error;
+  ASSERT_TRUE(ReadPng(dir + "/frame_001000.png", &early, &error)) << error;
+  ASSERT_TRUE(ReadPng(dir + "/frame_008000.png", &late, &error)) << error;
+  int lit = 0;
+  for (size_t i = 0; i < early.rgba.size(); i += 4) lit += early.rgba[i] > 100;
+  EXPECT_GT(lit, 64 * 48 / 40) << "the borrowed camera shows nothing";
+  EXPECT_EQ(early.rgba, late.rgba) << "the same borrowed camera shows the same picture";
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vantoris

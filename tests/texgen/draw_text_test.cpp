@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "page_helpers.h"
@@ -187,6 +188,26 @@ TEST(TextRasterizerTest, SymbolLettersAreGreek) {
   // Alpha and A look alike as capitals; the lower-case p is pi, not p.
   EXPECT_NE(Rasterize("Symbol", 30, 400, false, "p"), Rasterize("Tahoma", 30, 400, false, "p"));
   EXPECT_FALSE(ImageInk(Rasterize("Symbol", 30, 400, false, "abgdpqw")).empty());
+}
+
+// The pen starts a line at its baseline, the cell's top plus the cell height times the face's
+// share above the baseline, rounded to the nearest pixel. "Arial" is Liberation Sans, whose
+// Windows metrics are 1854 above and 434 below: at 11 pixels the baseline lies 11 * 1854 / 2288
+// = 8.91 pixels down, so 9, not 8. A capital H stands on it: its lowest inked row is the one above.
+TEST(TextRasterizerTest, TheBaselineIsTheCellsAscentRoundedToAPixel) {
+  const struct {
+    int height, baseline;
+  } cases[] = {{11, 9}, {13, 11}, {16, 13}, {20, 16}, {27, 22}, {35, 28}, {52, 42}};
+  constexpr int kTop = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    const std::vector<uint8_t> image = Rasterize("Arial", c.height, 400, false, "H", 10, kTop);
+    int lowest = -1;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x)
+        if (image[y * 256 + x] >= 128) lowest = y;
+    EXPECT_EQ(lowest, kTop + c.baseline - 1);
+  }
 }
 
 TEST(TextRasterizerTest, UnknownFaceFallsBackAndEdgesClip) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "data/embedded.h"
+#include "io/input_file.h"
 #include "support/tool_run.h"
 
 namespace vantoris {
@@ -80,6 +81,30 @@ TEST_F(InputLimits, NotAFileOrTooLargeIsOneLineBeforeReading) {
   }
   EXPECT_FALSE(fs::exists(dir_ + "/out.wav") || fs::exists(dir_ + "/out.xm") || fs::exists(dir_ + "/out.bin") ||
                fs::exists(dir_ + "/out.obj"));
+}
+
+// The limits are inclusive: a file of exactly the stated size is read whole, one byte more is not.
+TEST_F(InputLimits, AFileOfExactlyTheLimitIsReadAndOneByteMoreIsNot) {
+  for (const InputKind* kind : {&kModuleInput, &kWavInput, &kProductionInput, &kSourceInput}) {
+    SCOPED_TRACE(kind->name);
+    const std::string path = dir_ + "/edge";
+    for (const size_t size : {kind->maxBytes, kind->maxBytes + 1}) {
+      std::ofstream(path, std::ios::trunc);
+      fs::resize_file(path, size);
+      std::vector<uint8_t> bytes;
+      std::string error;
+      const bool read = ReadInputFile(path, *kind, &bytes, &error);
+      EXPECT_EQ(read, size == kind->maxBytes) << size << ": " << error;
+      EXPECT_EQ(bytes.size(), read ? size : 0) << size;
+    }
+  }
+  // The same through a command: the show's module padded to exactly 64 MiB is a module.
+  const std::string padded = dir_ + "/padded.xm";
+  fs::copy_file(dir_ + "/music.xm", padded);
+  fs::resize_file(padded, kModuleInput.maxBytes);
+  const test::ToolRun run = test::RunTool(dir_, "xm-info " + padded);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("may be at most"), std::string::npos) << run.err;
 }
 
 // A score names its WAV samples; those are held to the same rules, at the line that names them.
