@@ -240,7 +240,9 @@ TEST_F(WorkbenchOnXTest, TheWindowResizesWithThePictureScaledAndItsAspectKept) {
     const int midY = size.markerY1 - 50;
     EXPECT_EQ(PixelAt(picture, size.markerX0 + 50, midY), (Rgb{255, 0, 0}));
     EXPECT_NE(PixelAt(picture, size.markerX1 + 10, midY), (Rgb{255, 0, 0}));
-    if (size.markerX0 > 0) EXPECT_EQ(PixelAt(picture, size.markerX0 - 10, midY), (Rgb{0, 0, 0})) << "no bar";
+    if (size.markerX0 > 0) {
+      EXPECT_EQ(PixelAt(picture, size.markerX0 - 10, midY), (Rgb{0, 0, 0})) << "no bar";
+    }
   }
 }
 
