@@ -34,12 +34,13 @@ preview_pid=$!
 exec 3>"$work/keys"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-# Waits for status line number $1 to start with $2; prints it.
+# Waits for status line number $1 to start with $2; prints it. Lines of places ("at ...", as when
+# the show ends and starts over) and of the window are not counted.
 wait_line() {
   local deadline=$(( $(now_ms) + 20000 ))
   while [ "$(now_ms)" -lt "$deadline" ]; do
     local line
-    line=$(sed -n "${1}p" "$work/status")
+    line=$(grep -v -e '^at ' -e '^window ' "$work/status" | sed -n "${1}p")
     if [ -n "$line" ]; then
       case "$line" in "$2"*) echo "$line"; return 0 ;; esac
       echo "bench: expected '$2', the preview said '$line'" >&2; cat "$work/errors" >&2; exit 1
@@ -48,9 +49,13 @@ wait_line() {
   done
   echo "bench: no '$2' from the preview" >&2; cat "$work/errors" >&2; exit 1
 }
-wait_line 1 "at " >/dev/null
-wait_line 2 "window " >/dev/null
-lines=2
+# Started once the window's line is there.
+deadline=$(( $(now_ms) + 20000 ))
+until grep -q '^window ' "$work/status" 2>/dev/null; do
+  [ "$(now_ms)" -lt "$deadline" ] || { echo "bench: the preview did not start" >&2; cat "$work/errors" >&2; exit 1; }
+  sleep 0.01
+done
+lines=0
 number=0
 measure() {
   local file=$1 what=$2 own=() seen=()
