@@ -51,8 +51,8 @@ void Measure(int width, int height) {
     std::printf("%dx%d: %s\n", width, height, window.error.c_str());
     return;
   }
-  CrtSrand(1);
-  BuildJitterTable(window.state, 0, 0.53125, 0.625, 1.0);
+  CrtRandom random;
+  BuildJitterTable(window.state, random, 0, 0.53125, 0.625, 1.0);
   fixture::World world;
   fixture::BuildShowcase(world);
 

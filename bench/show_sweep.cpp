@@ -30,7 +30,6 @@
 #include "offline/headless_display.h"
 #include "render/show_frame.h"
 #include "shell/show_setup.h"
-#include "texgen/texture_tables.h"
 
 namespace {
 
@@ -113,7 +112,6 @@ int main(int argc, char** argv) {
     std::printf("%dx%d: %s\n", width, height, error.c_str());
     return 1;
   }
-  BuildTextureTables();
   RenderState state;
   Production& production = *new Production();  // lives until the process ends, as in the show
   if (!PrepareShow(state, production, blob, size, {width, height}, nullptr, &error)) {

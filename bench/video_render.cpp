@@ -26,7 +26,6 @@
 #include "model/production.h"
 #include "offline/headless_display.h"
 #include "shell/show_setup.h"
-#include "texgen/texture_tables.h"
 #include "video/frame_loop.h"
 #include "video/show_run.h"
 
@@ -52,7 +51,6 @@ void MeasureDrawing(const Blob& blob, const ShowRun& run, FrameWindow window, in
     std::printf("%dx%d: %s\n", width, height, error.c_str());
     return;
   }
-  BuildTextureTables();
   RenderState state;
   Production& production = *new Production();  // lives until the process ends, as in the show
   if (!PrepareShow(state, production, blob.data, blob.size, {width, height}, nullptr, &error)) {

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "authoring/production_check.h"
+#include "authoring/work_budget.h"
 #include "music/music.h"
 #include "platform/audio_device.h"
 #include "io/input_file.h"
+#include "io/printable_text.h"
 #include "repeat_limiter.h"
 #include "tool_commands.h"
 
@@ -47,6 +49,11 @@ int RunCheck(int argc, char** argv) {
   if (!ReadInputFile(input, kModuleInput, &bytes, &why)) return Fail(kName, why);
   const size_t magic = sizeof kXmMagic - 1;
   if (bytes.size() >= magic && std::memcmp(bytes.data(), kXmMagic, magic) == 0) return CheckModule(input, bytes);
+  // A blob opens with its realSize, 1 to 4: any other first byte is some other kind of file (a
+  // picture, a source text), not a damaged production.
+  if (bytes.empty() || bytes[0] < 1 || bytes[0] > 4)
+    return Fail(kName, input + ": is neither a production nor an XM module" +
+                           (bytes.empty() ? std::string(" (it is empty)") : std::string()));
   if (bytes.size() > kProductionInput.maxBytes)
     return Fail(kName, input + ": is not an XM module, and " + kProductionInput.name + " may be at most " +
                            std::to_string(kProductionInput.maxBytes >> 20) + " MiB");
@@ -56,16 +63,24 @@ int RunCheck(int argc, char** argv) {
   RepeatLimiter limiter;
   for (const ProductionDiagnostic& d : diagnostics) {
     const std::string line = input + ": " + d.ToString();
-    if (limiter.Admit(line)) std::printf("%s\n", line.c_str());
+    if (limiter.Admit(line)) std::printf("%s\n", PrintableText(line).c_str());
   }
   limiter.PrintSummary(kName, stdout);
   if (!ok) return kExitFailure;
   size_t objects = 0;
   for (const SceneRecord& s : records.scenes) objects += s.objects.size();
+  const WorkCosts costs = EstimateWorkCosts(records);
+  const WorkBudget budget;
   std::printf("%s: production blob of %zu bytes: %zu pages, %zu textures, %zu scenes, %zu objects, %zu timeline "
               "entries%s\n",
               input.c_str(), bytes.size(), records.pages.size(), records.textures.size(), records.scenes.size(), objects,
               records.timeline.size(), diagnostics.empty() ? "" : " (with warnings)");
+  // How far inside its budget each kind of work lies.
+  std::printf("%s: work: %lld of %lld layer passes painting, %lld of %lld face operations building meshes, at most "
+              "%lld of %lld layers a frame\n",
+              input.c_str(), static_cast<long long>(costs.paintingPasses), static_cast<long long>(budget.paintingPasses),
+              static_cast<long long>(costs.meshFaceOperations), static_cast<long long>(budget.meshFaceOperations),
+              static_cast<long long>(costs.layersPerFrame), static_cast<long long>(budget.layersPerFrame));
   return 0;
 }
 

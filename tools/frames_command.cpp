@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "frame_folder.h"
 #include "headless_show.h"
 #include "io/png_file.h"
 #include "render/show_frame.h"
+#include "shell/show_clock.h"
 #include "video/frame_history.h"
 #include "tool_commands.h"
 
@@ -19,11 +21,11 @@ namespace {
 
 constexpr const char* kName = "frames";
 
-// The live loop draws a frame about every 10 ms; a frame may use what earlier ones left (the last
-// scene view's camera, a capture read before it is refilled, colours an animation set carries),
-// so each picture is preceded by the frame that step earlier and by every earlier frame, at that
-// step, whose state it still shows.
-constexpr int kFrameStepMs = 10;
+// The live loop draws a frame about every kFrameSleepMs; a frame may use what earlier ones left
+// (the last scene view's camera, a capture read before it is refilled, colours an animation set
+// carries: render/frame_carry.h), so each picture is preceded by the frame that step earlier and
+// by every earlier frame, at that step, whose state it still shows.
+constexpr int kFrameStepMs = kFrameSleepMs;
 
 // The clocks to draw, oldest first, so that the last one shows what the show shows at `clockMs`.
 std::vector<int> ClocksLeadingTo(const RenderState& state, const Production& production, int clockMs) {
@@ -41,6 +43,12 @@ struct Options {
   std::string production;
   std::string out;
 };
+
+std::string FrameName(int clockMs) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06d.png", clockMs);
+  return name;
+}
 
 bool ParseTimes(const std::string& text, std::vector<int>& times, std::string& error) {
   size_t start = 0;
@@ -88,10 +96,15 @@ int RunFrames(int argc, char** argv) {
   ProductionSource source;
   if (!LoadProductionSource(kName, options.production, &source)) return kExitFailure;
 
-  std::error_code ec;
-  std::filesystem::create_directories(options.out, ec);
-  if (!std::filesystem::is_directory(options.out, ec))
-    return Fail(kName, options.out + ": cannot create the output folder" + (ec ? " (" + ec.message() + ")" : ""));
+  FrameFolder folder;
+  std::string why;
+  if (!folder.Create(options.out, &why)) return Fail(kName, why);
+  const std::string earlier = folder.EarlierFramesNote([&](const std::string& name) {
+    for (int clockMs : options.times)
+      if (name == FrameName(clockMs)) return true;
+    return false;
+  });
+  if (!earlier.empty()) std::fprintf(stderr, "vantoris-tool %s: note: %s\n", kName, earlier.c_str());
 
   HeadlessShow show;
   if (!PrepareHeadlessShow(kName, source, options.size, &show)) return kExitFailure;
@@ -102,13 +115,12 @@ int RunFrames(int argc, char** argv) {
     for (int drawn : ClocksLeadingTo(state, production, clockMs)) DrawShowFrame(state, production, drawn);
     std::vector<uint8_t> pixels = show.display->ReadPixels();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%06d.png", clockMs);
-    const std::string path = (std::filesystem::path(options.out) / name).string();
+    const std::string path = (std::filesystem::path(options.out) / FrameName(clockMs)).string();
     std::string error;
     if (!WritePng(path, options.size.width, options.size.height, pixels.data(), &error)) return Fail(kName, error);
     std::printf("%s\n", path.c_str());
   }
+  folder.Keep();
   return 0;
 }
 

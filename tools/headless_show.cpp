@@ -6,7 +6,6 @@
 #include "authoring/production_check.h"
 #include "io/input_file.h"
 #include "repeat_limiter.h"
-#include "texgen/texture_tables.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -67,7 +66,6 @@ bool PrepareHeadlessShow(const char* command, const ProductionSource& source, Sh
     Fail(command, error);
     return false;
   }
-  BuildTextureTables();
   show->state = std::make_unique<RenderState>();
   show->production = std::make_unique<Production>();
   if (!PrepareShow(*show->state, *show->production, source.blob, source.size, size, nullptr, &error)) {

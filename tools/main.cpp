@@ -1,9 +1,12 @@
 // vantoris-tool: authoring, inspection and offline rendering beside the show.
+#include <signal.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "io/printable_text.h"
 #include "tool_commands.h"
 
 namespace {
@@ -28,6 +31,10 @@ bool AsksForHelp(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace vantoris::tool;
+  // A reader that goes away (a closed pipe) is a write error with its message and exit status 1,
+  // not a silent death by SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  vantoris::MakeStandardErrorPrintable();
   const std::string first = argc >= 2 ? argv[1] : "";
   if (argc < 2) {
     PrintHelp(stderr);

@@ -8,7 +8,6 @@
 // --smooth places each frame at the song time heard at its moment instead. --jobs draws the window
 // in pieces side by side, one process and OpenGL context each, and joins them.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_folder.h"
 #include "headless_show.h"
 #include "io/output_file.h"
 #include "io/png_file.h"
@@ -138,44 +138,33 @@ int ParseOptions(int argc, char** argv, Options& o) {
   return 0;
 }
 
-// The temporary files of a run, removed should it be interrupted, the encoder writing one of them,
-// stopped first so that it does not finish the file after it has been removed, and the processes
-// drawing pieces, stopped (and so cleaning up after themselves) before that.
-constexpr int kCleanupSlots = 4 + kMaxJobs;
-char interruptedRemovals[kCleanupSlots][4096];
-volatile pid_t interruptedEncoder = -1;
-volatile pid_t interruptedPieces[kMaxJobs];
+// While an encoder runs, an interruption stops it before its file is removed (io/output_file.h),
+// so that it does not finish the file afterwards.
+class EncoderStoppedWhenInterrupted {
+ public:
+  explicit EncoderStoppedWhenInterrupted(pid_t encoder) : slot_(StopWhenInterrupted(encoder, SIGKILL)) {}
+  ~EncoderStoppedWhenInterrupted() { ForgetStopWhenInterrupted(slot_); }
+  EncoderStoppedWhenInterrupted(const EncoderStoppedWhenInterrupted&) = delete;
+  EncoderStoppedWhenInterrupted& operator=(const EncoderStoppedWhenInterrupted&) = delete;
 
-void RemoveOnSignal(int signalNumber) {
-  for (volatile pid_t& piece : interruptedPieces) {
-    if (piece <= 0) continue;
-    kill(piece, SIGTERM);
-    waitpid(piece, nullptr, 0);
+ private:
+  int slot_;
+};
+
+// Files of a run that an interruption removes, for as long as this holds them.
+class RemovedWhenInterrupted {
+ public:
+  RemovedWhenInterrupted() = default;
+  RemovedWhenInterrupted(const RemovedWhenInterrupted&) = delete;
+  RemovedWhenInterrupted& operator=(const RemovedWhenInterrupted&) = delete;
+  ~RemovedWhenInterrupted() {
+    for (int slot : slots_) ForgetWhenInterrupted(slot);
   }
-  if (interruptedEncoder > 0) {
-    kill(interruptedEncoder, SIGKILL);
-    waitpid(interruptedEncoder, nullptr, 0);
-  }
-  for (const char* path : interruptedRemovals)
-    if (path[0]) unlink(path);
-  RemoveRegisteredTemporaries();  // those of the output files being written (io/output_file.h)
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);
-}
+  void Add(const std::string& path) { slots_.push_back(RemoveWhenInterrupted(path)); }
 
-void RemoveWhenInterrupted(int slot, const std::string& path) {
-  std::snprintf(interruptedRemovals[slot], sizeof interruptedRemovals[slot], "%s", path.c_str());
-  signal(SIGINT, RemoveOnSignal);
-  signal(SIGTERM, RemoveOnSignal);
-  signal(SIGHUP, RemoveOnSignal);
-}
-
-// A piece's process cleans up only its own files.
-void ForgetCleanup() {
-  for (char* path : interruptedRemovals) path[0] = 0;
-  for (volatile pid_t& piece : interruptedPieces) piece = -1;
-  interruptedEncoder = -1;
-}
+ private:
+  std::vector<int> slots_;
+};
 
 // The output can be written: "-", a device or pipe (written in place), or a name in a folder that
 // takes new files; not a folder. Checked before the long render; links are followed.
@@ -240,14 +229,13 @@ bool RenderWindowToEncoder(const Options& o, const ProductionSource& source, con
   if (!PrepareHeadlessShow("video", source, o.size, &show)) return false;
   std::unique_ptr<VideoEncoder> encoder = VideoEncoder::Start(settings, error);
   if (!encoder) return false;
-  interruptedEncoder = encoder->pid();
+  const EncoderStoppedWhenInterrupted stopped(encoder->pid());
   const FrameSink sink = [&](int64_t, const uint8_t* bottomUp, std::string* why) {
     return encoder->WriteFrame(bottomUp, why);
   };
   bool ok = DrawShowFrames(*show.display, *show.state, *show.production, run, window, sink, update, times, error);
   const auto finishing = std::chrono::steady_clock::now();
   if (ok) ok = encoder->Finish(error);
-  interruptedEncoder = -1;
   if (times) times->waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - finishing).count();
   return ok;
 }
@@ -317,9 +305,12 @@ bool RenderInPieces(const std::vector<FrameWindow>& pieces, RenderProgress& prog
     messages.Report(why, report);
     return false;
   };
-  const auto started = [](int piece, pid_t child) { interruptedPieces[piece] = child; };
-  const bool ok = RenderPieces(pieces, render, started, ForgetCleanup, progress, times, error);
-  for (volatile pid_t& piece : interruptedPieces) piece = -1;
+  // An interruption stops the pieces' processes, and so lets them clean up after themselves, before
+  // the files are removed; each piece's process cleans up only its own files.
+  std::vector<int> stopSlots;
+  const auto started = [&](int, pid_t child) { stopSlots.push_back(StopWhenInterrupted(child, SIGTERM)); };
+  const bool ok = RenderPieces(pieces, render, started, ForgetEverythingWhenInterrupted, progress, times, error);
+  for (int slot : stopSlots) ForgetStopWhenInterrupted(slot);
   return ok;
 }
 
@@ -380,12 +371,12 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
   }
   const std::string soundPath = partial + ".wav";
   const std::string listPath = partial + ".pieces.txt";
-  RemoveWhenInterrupted(0, partial);
-  RemoveWhenInterrupted(1, soundPath);
-  RemoveWhenInterrupted(2, soundPath + ".partial-" + std::to_string(getpid()));  // while it is written
-  RemoveWhenInterrupted(3, listPath);
+  // `partial` is registered by `out`, and the sound's own temporary by the writer of the sound.
+  RemovedWhenInterrupted removed;
+  removed.Add(soundPath);
+  removed.Add(listPath);
   if (pieces.size() > 1)
-    for (size_t i = 0; i < pieces.size(); ++i) RemoveWhenInterrupted(4 + static_cast<int>(i), PiecePath(partial, static_cast<int>(i)));
+    for (size_t i = 0; i < pieces.size(); ++i) removed.Add(PiecePath(partial, static_cast<int>(i)));
   auto removeTemporaries = [&] {
     std::remove(partial.c_str());
     std::remove(soundPath.c_str());
@@ -411,7 +402,8 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
                           EncoderSettings own = settings;
                           own.outputPath = PiecePath(partial, piece);
                           own.indexFirst = false;
-                          RemoveWhenInterrupted(0, own.outputPath);
+                          RemovedWhenInterrupted ownFile;
+                          ownFile.Add(own.outputPath);
                           return RenderWindowToEncoder(o, source, run, window, own, update, t, why);
                         });
     const auto joining = std::chrono::steady_clock::now();
@@ -426,9 +418,8 @@ int RenderToVideo(const Options& o, const ProductionSource& source, const ShowRu
       std::unique_ptr<VideoEncoder> joiner = VideoEncoder::Start(join, &error);
       ok = joiner != nullptr;
       if (ok) {
-        interruptedEncoder = joiner->pid();
+        const EncoderStoppedWhenInterrupted stopped(joiner->pid());
         ok = joiner->Finish(&error);
-        interruptedEncoder = -1;
       }
     }
     times.waitSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - joining).count();
@@ -454,19 +445,18 @@ int RunVideo(int argc, char** argv) {
   Options o;
   if (int status = ParseOptions(argc, argv, o)) return status;
 
+  std::string error;
   if (o.framesDir.empty()) {
     if (FindProgram("ffmpeg").empty()) {
       std::fprintf(stderr, "vantoris-tool video: the encoder ffmpeg is not installed (not on PATH); install it or use --frames-dir\n");
       return 1;
     }
     if (!CheckOutputPath(o.out)) return 1;
-  } else {
-    std::error_code ec;
-    std::filesystem::create_directories(o.framesDir, ec);
-    if (!std::filesystem::is_directory(o.framesDir, ec) || access(o.framesDir.c_str(), W_OK | X_OK) != 0) {
-      std::fprintf(stderr, "vantoris-tool video: %s: cannot create or write the output folder\n", o.framesDir.c_str());
-      return 1;
-    }
+  }
+  FrameFolder folder;  // removed again, when made here, should the run fail
+  if (!o.framesDir.empty() && !folder.Create(o.framesDir, &error)) {
+    std::fprintf(stderr, "vantoris-tool video: %s\n", error.c_str());
+    return 1;
   }
 
   ProductionSource source;
@@ -475,7 +465,6 @@ int RunVideo(int argc, char** argv) {
   if (!LoadModuleSource("video", o.module, &module)) return 1;
   const std::string moduleName = o.module.empty() ? "the embedded module" : o.module;
 
-  std::string error;
   ShowRun run;
   const FramePlacement placement = o.smooth ? FramePlacement::kSmooth : FramePlacement::kBlockClock;
   if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error, placement)) {
@@ -501,9 +490,19 @@ int RunVideo(int argc, char** argv) {
   const std::vector<int16_t> sound(run.sound.begin() + static_cast<std::ptrdiff_t>(soundFrom),
                                    run.sound.begin() + static_cast<std::ptrdiff_t>(soundTo));
 
-  const std::vector<FrameWindow> pieces = SplitWindow(window, o.jobs > 0 ? o.jobs : DefaultJobs(window.count()));
-  return o.framesDir.empty() ? RenderToVideo(o, source, run, window, sound, pieces)
-                             : RenderToFolder(o, source, run, window, sound, pieces);
+  std::string jobsNote;
+  const int jobs = o.jobs > 0 ? CappedJobs(o.jobs, window.count(), &jobsNote) : DefaultJobs(window.count());
+  if (!jobsNote.empty()) std::fprintf(stderr, "vantoris-tool video: %s\n", jobsNote.c_str());
+  const std::vector<FrameWindow> pieces = SplitWindow(window, jobs);
+  if (o.framesDir.empty()) return RenderToVideo(o, source, run, window, sound, pieces);
+  const std::string earlier = folder.EarlierFramesNote([&](const std::string& name) {
+    const int64_t frame = std::strtoll(name.c_str() + 6, nullptr, 10);
+    return frame >= window.first && frame < window.end && name == PngName(frame);
+  });
+  if (!earlier.empty()) std::fprintf(stderr, "vantoris-tool video: note: %s\n", earlier.c_str());
+  const int status = RenderToFolder(o, source, run, window, sound, pieces);
+  if (status == 0) folder.Keep();
+  return status;
 }
 
 const CommandRegistration registration(

@@ -1,5 +1,6 @@
 #include "video_pieces.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -14,6 +15,8 @@
 #include <new>
 #include <thread>
 
+#include "base/format_message.h"
+
 namespace vantoris::tool {
 
 namespace {
@@ -21,6 +24,8 @@ namespace {
 constexpr int kMaxJobs = 64;
 constexpr int64_t kMinFramesPerPiece = 600;  // 10 s at 60 fps: start-up takes about a second
 constexpr int kProcessorsPerJob = 2;
+// Asked for, pieces may be shorter, but not so short that start-up is all they do.
+constexpr int64_t kMinFramesPerRequestedPiece = 30;
 
 void AddTimes(FrameTimes& total, const FrameTimes& piece) {
   total.frames += piece.frames;
@@ -44,10 +49,28 @@ std::vector<FrameWindow> SplitWindow(FrameWindow window, int pieces) {
   return result;
 }
 
+int UsableProcessors() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) > 0) return CPU_COUNT(&mask);
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int DefaultJobs(int64_t frames) {
-  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int processors = UsableProcessors();
   const int64_t byLength = std::max<int64_t>(1, frames / kMinFramesPerPiece);
   return static_cast<int>(std::clamp<int64_t>(std::min<int64_t>(processors / kProcessorsPerJob, byLength), 1, kMaxJobs));
+}
+
+int CappedJobs(int requested, int64_t frames, std::string* note) {
+  const int processors = UsableProcessors();
+  const int64_t byLength = std::max<int64_t>(1, frames / kMinFramesPerRequestedPiece);
+  const int jobs = static_cast<int>(std::clamp<int64_t>(std::min<int64_t>({requested, processors, byLength}), 1, kMaxJobs));
+  if (jobs < requested)
+    *note = FormatMessage("--jobs %d lowered to %d (%d processors usable, %lld frames: at least %lld a piece)", requested,
+                          jobs, processors, static_cast<long long>(frames),
+                          static_cast<long long>(kMinFramesPerRequestedPiece));
+  return jobs;
 }
 
 bool RenderPieces(const std::vector<FrameWindow>& pieces, const PieceRenderer& render,

@@ -21,10 +21,15 @@ namespace vantoris::tool {
 // `window` cut into `pieces` windows of nearly equal length, in order, none empty.
 std::vector<FrameWindow> SplitWindow(FrameWindow window, int pieces);
 
-// How many pieces are worth drawing at once for `frames` frames: a share of the processors (each
+// How many pieces are worth drawing at once for `frames` frames: a share of the usable processors (each
 // piece's drawing, its driver's rasteriser threads and its encoder keep several busy), and few
 // enough that each piece is long beside the start-up every process repeats.
 int DefaultJobs(int64_t frames);
+// The processors this process may run on (its CPU affinity mask, not the machine's count).
+int UsableProcessors();
+// A --jobs request held to the usable processors and to the frames there are; when lowered,
+// `note` says to what and why.
+int CappedJobs(int requested, int64_t frames, std::string* note);
 
 // What a piece's process tells the one that started it, in memory they share.
 struct PieceReport {

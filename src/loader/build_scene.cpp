@@ -8,10 +8,12 @@
 #include "loader/data_reader.h"
 #include "loader/deform_map.h"
 #include "loader/production_format.h"
+#include "mesh/array_growth.h"
 #include "mesh/generators.h"
 #include "mesh/mesh_build.h"
 #include "mesh/smooth.h"
 #include "mesh/subdivide.h"
+#include "model/record_memory.h"
 
 #include <GL/gl.h>
 
@@ -50,23 +52,20 @@ void FillLight(Light& light, const LightRecord& r) {
   }
 }
 
-// Appends a zero-filled object, growing the array to 2 x count + 20 zero-filled records when full.
+// Appends a zero-filled object; a full array grows as a mesh's arrays do, to 2 x count + 20.
 SceneObject& AppendObject(Scene& scene) {
-  if (scene.objectCount == scene.objectCapacity) {
-    const int capacity = 2 * scene.objectCount + 20;
-    auto* grown = new SceneObject[capacity]();
-    std::copy(scene.objects, scene.objects + scene.objectCount, grown);
-    delete[] scene.objects;
-    scene.objects = grown;
-    scene.objectCapacity = capacity;
-  }
+  scene.objects = ReserveOneMore(scene.objects, scene.objectCount, scene.objectCapacity);
   return scene.objects[scene.objectCount++];
 }
 
 // The stored order's head-first list: it runs from the last id stored to the first.
 IdNode* MakeIdList(const std::vector<int16_t>& ids) {
   IdNode* head = nullptr;
-  for (int16_t id : ids) head = new IdNode{id, head};
+  for (int16_t id : ids) {
+    IdNode* node = NewRecord<IdNode>();
+    *node = IdNode{id, head};
+    head = node;
+  }
   return head;
 }
 
@@ -127,7 +126,7 @@ class SceneBuilder {
     if (!context_.Charge(r.offset, sizeof(AnimNode) + TrackBytes(kCameraTracks, r.keys.size()),
                          {"camera path", index, RecordName::kNoId, &where_}))
       return false;
-    auto* node = new AnimNode{};
+    auto* node = NewRecord<AnimNode>();
     node->id = r.id;
     node->up[1] = -1.0f;
     node->next = scene_.animNodes;
@@ -152,7 +151,7 @@ class SceneBuilder {
     size_t t = 0;
     for (int i = 0; i < scene_.objectCount; ++i) {
       SceneObject& object = scene_.objects[i];
-      auto* anim = new ObjectAnim{};
+      auto* anim = NewRecord<ObjectAnim>();
       anim->setId = r.id;
       anim->next = object.anims;
       object.anims = anim;
@@ -176,9 +175,9 @@ class SceneBuilder {
 
  private:
   static Track* MakeTrack(int keys) {
-    auto* track = new Track;
+    auto* track = NewRecord<Track>();
     track->keyCount = keys;
-    track->keys = keys > 0 ? new TrackKey[keys]() : nullptr;
+    track->keys = keys > 0 ? NewRecords<TrackKey>(static_cast<size_t>(keys)) : nullptr;
     return track;
   }
 
@@ -246,7 +245,7 @@ class SceneBuilder {
       if (!FindObject(scene_.objects, scene_.objectCount, node->id)) return true;
     if (!production_.deformMap) {
       if (!context_.Charge(r.offset, kDeformMapBytes, objectWhere_)) return false;
-      production_.deformMap = new uint8_t[kDeformMapBytes];
+      production_.deformMap = NewRecords<uint8_t>(kDeformMapBytes);
     }
     std::memcpy(production_.deformMap, page->layers + static_cast<size_t>(texture->layer) * kLayerBytes,
                 kDeformMapBytes);
@@ -301,7 +300,7 @@ class SceneBuilder {
 
 bool BuildScene(BuildContext& context, const SceneRecord& record, size_t sceneIndex) {
   if (!context.Charge(record.offset, sizeof(Scene), {"scene", sceneIndex})) return false;
-  auto* scene = new Scene{};
+  auto* scene = NewRecord<Scene>();
   PresetLights(*scene);
   // Linked at once so that a fault part-way leaves nothing unowned.
   scene->next = context.production.scenes;

@@ -8,6 +8,7 @@
 #include "loader/data_reader.h"
 #include "base/format_message.h"
 #include "loader/production_format.h"
+#include "model/record_memory.h"
 #include "texgen/texture_ops.h"
 #include "texgen/textures.h"
 
@@ -21,7 +22,7 @@ void BuildPages(BuildContext& context, const ProductionRecords& records) {
   for (int i = 1; i <= pageCount; ++i) {
     const TexturePageRecord& record = records.pages[i - 1];
     if (!context.Charge(record.offset, sizeof(TexturePage), {"texture page", static_cast<size_t>(i - 1)})) return;
-    auto* page = new TexturePage;
+    auto* page = NewRecord<TexturePage>();
     InitTexturePage(*page);
     page->id = record.id;
     page->next = production.texturePages;
@@ -49,7 +50,7 @@ void BuildPages(BuildContext& context, const ProductionRecords& records) {
 void AddUnuploadedTexture(Production& production, const TextureRecord& record) {
   const TexturePage* page = FindTexturePage(production, record.pageId());
   if (!page || record.layer() >= kPageLayers) return;
-  auto* texture = new Texture{};
+  auto* texture = NewRecord<Texture>();
   texture->pageId = record.pageId();
   texture->layer = record.layer();
   texture->id = record.id();
@@ -89,7 +90,7 @@ void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
   for (size_t i = 0; i < records.timeline.size(); ++i) {
     const TimelineRecord& r = records.timeline[i];
     if (!context.Charge(r.offset, sizeof(TimelineEntry), {"timeline entry", i})) return;
-    auto* e = new TimelineEntry{};
+    auto* e = NewRecord<TimelineEntry>();
     if (production.timelineTail)
       production.timelineTail->next = e;
     else
@@ -166,6 +167,7 @@ bool BuildProduction(Production& production, const ProductionRecords& records, c
   for (size_t i = 0; i < records.scenes.size() && !context.failed; ++i) BuildScene(context, records.scenes[i], i);
   if (!context.failed) BuildTimeline(context, records);
   if (context.failed) {
+    ReleaseTextures(production);  // the OpenGL names of the textures made so far
     ReleaseProduction(production);
     if (error) *error = context.error;
     return false;

@@ -28,7 +28,9 @@ struct LoadOptions {
   std::function<void(float fraction)> progress;
   // False: textures keep their pixels but get no OpenGL name (glName 0), so no context is needed.
   bool uploadTextures = true;
-  // False: the operations are not run and the pages stay black (fast loading for fuzzing).
+  // False: the operations are not run and the pages stay black (fast loading for fuzzing). Read
+  // before every operation, so a progress callback may clear it to skip the rest of a load that is
+  // no longer wanted.
   bool paintTextures = true;
   // The most memory the built records may take (pages, textures, objects, meshes, tracks, timeline;
   // estimated from their sizes). A blob that would need more is refused: repeated subdivision or
@@ -37,7 +39,8 @@ struct LoadOptions {
 };
 
 // Releases whatever `production` held, then builds it from the blob. On failure returns false with
-// one line in `error` ("what, at byte offset N") and leaves `production` empty.
+// one line in `error` ("what, at byte offset N") and leaves `production` empty, the OpenGL textures
+// it had made deleted.
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size, const LoadOptions& options,
                         std::string* error);
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size,

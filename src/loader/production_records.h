@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "model/object_types.h"
+#include "model/scene.h"
+#include "model/texture.h"
+
 namespace vantoris {
 
 // Limits of the data model (the checker refuses records beyond them).
@@ -25,30 +29,8 @@ constexpr int kMaxTextSlot = 99;
 constexpr int kMaxLayer = 3;
 constexpr int kMaxChannel = 3;
 constexpr int kMaxFontIndex = 7;
-constexpr int kMaxLights = 8;          // an eighth light fills slot 7, which never takes effect
-constexpr int kCaptureSlotLimit = 20;  // capture slots of timeline kinds 4..6
-// The show keeps one animation flag per scene id below this; larger ids are refused.
-constexpr int kSceneIdLimit = 50;
-
-// Object type codes with their own record layout.
-enum ObjectTypeCode : int {
-  kTypeCube = 1,
-  kTypeSphere = 3,
-  kTypeDodecahedron = 4,
-  kTypeCylinder = 6,
-  kTypeCone = 7,
-  kTypeIcosahedron = 8,
-  kTypeArc = 9,
-  kTypeSweep = 10,
-  kTypeLine = 11,
-  kTypeGrid = 12,
-  kTypeMerge = 15,
-  kTypeSubdivide = 100,
-  kTypeSubdivideLinear = 101,
-  kTypeDiscarded = 102,
-  kTypeSmooth = 103,
-  kTypeDeformer = 104,
-};
+constexpr int kMaxLights = kLightSlots;  // an eighth light fills slot 7, which never takes effect
+constexpr int kCaptureSlotLimit = kCaptureSlotCount;  // capture slots of timeline kinds 4..6
 
 // Texture operation codes the generator knows.
 enum TextureOpCode : uint8_t {
@@ -169,14 +151,10 @@ struct ObjectTrackRecord {
   std::vector<ObjectKeyRecord> keys;  // at most 255
 };
 
-// Objects of these types carry no tracks in an animation set.
-inline bool IsUnanimatedType(int type) { return type == kTypeArc || type == kTypeLine || type >= 100; }
-
 struct AnimSetRecord {
   uint32_t offset = 0;
   uint8_t id = 0;
-  // One per animated object of the scene, in object order (objects of types 9, 11 and 100 or more
-  // have none).
+  // One per animated object of the scene, in object order (see IsUnanimatedType).
   std::vector<ObjectTrackRecord> tracks;
 };
 

@@ -2,18 +2,17 @@
 // is replaced by one of 2 x capacity + 20 zero-filled elements holding the old contents. A pass
 // that knows how many elements it will make (a subdivision, an edge table) sizes the array for
 // them before it starts (ReserveAtLeast), so large passes do not grow it step by step.
-// Arrays are plain malloc blocks so that records holding them can be copied bytewise; FreeMesh
-// releases them. The work is done once on untyped blocks; the templates only carry the type.
+// Arrays are C blocks like every record (model/production.h), so that records holding them can be
+// copied bytewise; FreeMesh releases them. A scene's object array grows by the same rule. The work
+// is done once on untyped blocks; the templates only carry the type.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace vantoris {
+#include "model/record_memory.h"
 
-// Loading has no error path, so running out of memory ends the program with a clear line rather
-// than writing through a null pointer.
-[[noreturn]] void MeshOutOfMemory();
+namespace vantoris {
 
 // Returns an array of `elementSize`-byte elements with room for count + 1 of them.
 void* GrowArray(void* array, int32_t count, int32_t& capacity, size_t elementSize);

@@ -37,11 +37,11 @@ uint32_t FreeSlot(const SceneObject& object, int a, int b) {
 // Gives the table at least `wanted` slots (a power of two), marks every slot empty and re-enters
 // the edges made so far.
 void RehashEdges(SceneObject& object, int64_t wanted) {
-  if (wanted > INT32_MAX) MeshOutOfMemory();
+  if (wanted > INT32_MAX) OutOfMemory();
   if (object.edgeHashCapacity < wanted) {
     std::free(object.edgeHash);
     object.edgeHash = static_cast<int32_t*>(std::malloc(static_cast<size_t>(wanted) * sizeof(int32_t)));
-    if (object.edgeHash == nullptr) MeshOutOfMemory();
+    if (object.edgeHash == nullptr) OutOfMemory();
     object.edgeHashCapacity = static_cast<int32_t>(wanted);
   }
   std::fill(object.edgeHash, object.edgeHash + object.edgeHashCapacity, kEmptySlot);

@@ -1,5 +1,6 @@
 #include "model/production.h"
 
+#include "model/record_memory.h"
 
 namespace vantoris {
 
@@ -7,7 +8,8 @@ namespace {
 
 void ReleaseTracks(Track** tracks, int count) {
   for (int i = 0; i < count; ++i) {
-    delete tracks[i];
+    if (tracks[i]) FreeRecord(tracks[i]->keys);
+    FreeRecord(tracks[i]);
     tracks[i] = nullptr;
   }
 }
@@ -16,14 +18,14 @@ void ReleaseObject(SceneObject& object) {
   FreeMesh(object);
   for (IdNode* node = object.idList; node;) {
     IdNode* next = node->next;
-    delete node;
+    FreeRecord(node);
     node = next;
   }
   object.idList = nullptr;
   for (ObjectAnim* anim = object.anims; anim;) {
     ObjectAnim* next = anim->next;
     ReleaseTracks(anim->tracks, 14);
-    delete anim;
+    FreeRecord(anim);
     anim = next;
   }
   object.anims = nullptr;
@@ -31,14 +33,14 @@ void ReleaseObject(SceneObject& object) {
 
 void ReleaseScene(Scene* scene) {
   for (int i = 0; i < scene->objectCount; ++i) ReleaseObject(scene->objects[i]);
-  delete[] scene->objects;
+  FreeRecord(scene->objects);
   for (AnimNode* node = scene->animNodes; node;) {
     AnimNode* next = node->next;
     ReleaseTracks(node->tracks, 8);
-    delete node;
+    FreeRecord(node);
     node = next;
   }
-  delete scene;
+  FreeRecord(scene);
 }
 
 }  // namespace
@@ -46,12 +48,12 @@ void ReleaseScene(Scene* scene) {
 void ReleaseProduction(Production& production) {
   for (TexturePage* page = production.texturePages; page;) {
     TexturePage* next = page->next;
-    delete page;
+    FreeRecord(page);
     page = next;
   }
   for (Texture* texture = production.textures; texture;) {
     Texture* next = texture->next;
-    delete texture;
+    FreeRecord(texture);
     texture = next;
   }
   for (Scene* scene = production.scenes; scene;) {
@@ -61,10 +63,10 @@ void ReleaseProduction(Production& production) {
   }
   for (TimelineEntry* entry = production.timelineHead; entry;) {
     TimelineEntry* next = entry->next;
-    delete entry;
+    FreeRecord(entry);
     entry = next;
   }
-  delete[] production.deformMap;
+  FreeRecord(production.deformMap);
   production.texturePages = nullptr;
   production.textures = nullptr;
   production.scenes = nullptr;

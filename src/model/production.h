@@ -1,7 +1,15 @@
 // Everything the loader builds from one production blob: texture pages, textures, scenes (with their
 // objects, meshes, camera paths and animation sets) and the timeline. One instance holds the show;
-// tests and tools make fresh ones. The destructor releases every record (OpenGL names are left to
-// the context that owns them).
+// tests and tools make fresh ones. The destructor releases every record.
+//
+// Ownership, one rule for the runtime: the production's records are plain data in zero-filled C
+// blocks (NewRecord, model/record_memory.h), grown with realloc where they grow (a scene's objects,
+// a mesh's arrays: mesh/array_growth.h) and released with free, by ReleaseProduction alone; they
+// have no constructors or destructors, so an array of them can be moved bytewise. Pointers from one
+// record to another never own. The OpenGL names made for a production (its textures, display lists)
+// are released by the code that made them (shell/show_setup.h ReleaseShowProduction). Objects with
+// behaviour around the data (a window, an audio device, the music engine) are held by
+// std::unique_ptr, and their buffers by std::vector or std::unique_ptr<T[]>.
 #pragma once
 
 #include <cstdint>

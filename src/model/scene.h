@@ -1,7 +1,7 @@
 // Scenes, their lights and their objects as the loader builds them and the renderer draws them.
-// Records are plain data: objects are stored by value in one growing array per scene and copied
-// bytewise when it grows, so every field is a plain value or a non-owning-looking raw pointer that
-// the owning Production releases.
+// Records are plain data (model/production.h): objects are stored by value in one growing array per
+// scene and moved bytewise when it grows, so every field is a plain value or a raw pointer to
+// blocks the owning Production releases.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include "model/track.h"
 #include "math/matrix4.h"
 #include "model/mesh.h"
+#include "model/object_types.h"
 
 namespace vantoris {
 
@@ -17,7 +18,7 @@ struct IdNode {
   IdNode* next;
 };
 
-// typeFlags: bits 0..7 the type code, the rest flags.
+// typeFlags: bits 0..7 the type code (model/object_types.h), the rest flags.
 constexpr uint32_t kFlagFlipNormals = 1u << 8;  // type 104: the map's no-wrap flag
 constexpr uint32_t kFlagTextured = 1u << 10;
 constexpr uint32_t kFlagColorR = 1u << 11;
@@ -89,6 +90,9 @@ struct Light {
 };
 
 constexpr int kLightSlots = 8;
+
+// The show keeps one animation flag per scene id below this; larger ids are refused.
+constexpr int kSceneIdLimit = 50;
 
 struct Scene {
   SceneObject* objects;

@@ -2,8 +2,6 @@
 
 namespace vantoris {
 
-Track::~Track() { delete[] keys; }
-
 float HermiteBlend(float p0, float p1, float m0, float m1, float s) {
   const float s2 = s * s;
   const float s3 = s2 * s;

@@ -14,11 +14,10 @@ struct TrackKey {
   uint32_t time;     // animation units
 };
 
-class Track {
- public:
-  virtual ~Track();
-  int keyCount = 0;
-  TrackKey* keys = nullptr;  // keyCount keys in ascending time
+// A record like the others (model/production.h): its keys are released with it.
+struct Track {
+  int keyCount;
+  TrackKey* keys;  // keyCount keys in ascending time
 };
 
 // A camera path.

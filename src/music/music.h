@@ -50,7 +50,7 @@ struct MusicEngine {
   SoundOutput output;
   Channel channels[kMaxChannels];
   Voice voices[kVoiceCount];
-  std::string lastError;    // why the last LoadSong refused its module
+  std::string lastError;    // why the last LoadSong refused its module, or PlaySong could not start mixing
   std::string loadWarning;  // what the last loaded module lacks (a file cut short), or empty
 
   MusicEngine() = default;

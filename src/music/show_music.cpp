@@ -21,7 +21,9 @@ bool StartShowMusic(ShowMusic& music, const uint8_t* module, size_t size, int sa
     if (error) *error = FormatMessage("the music module is refused: %s", music.engine.lastError.c_str());
     return false;
   }
-  return PlaySong(music.engine, music.song);
+  if (PlaySong(music.engine, music.song)) return true;
+  if (error) *error = music.engine.lastError;
+  return false;
 }
 
 int ShowMusicTimeMs(const ShowMusic& music) { return GetSongTimeMs(music.engine, music.song); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/format_message.h"
 #include "music/mixer.h"
 #include "music/music.h"
 #include "music/player.h"
@@ -131,8 +132,9 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   out.stopRequested.store(false, std::memory_order_relaxed);
   if (startThread) {
     out.threadFinished.store(false, std::memory_order_relaxed);
-    if (pthread_create(&out.thread, nullptr, MixThreadMain, &engine) != 0) {
+    if (const int failed = pthread_create(&out.thread, nullptr, MixThreadMain, &engine); failed != 0) {
       StopSong(engine, song);  // without the thread nothing would mix the ring again
+      engine.lastError = FormatMessage("the mixing thread cannot start (%s)", std::strerror(failed));
       return false;
     }
     out.threadRunning = true;

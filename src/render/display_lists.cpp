@@ -2,11 +2,14 @@
 
 #include <GL/gl.h>
 
+#include <initializer_list>
+
+#include "render/render_state.h"
+
 namespace vantoris {
 
 namespace {
 
-constexpr GLbitfield kAllAttribBits = 0xFFFFF;
 // Starting value of "the bound texture": equal to no texture name in use.
 constexpr uint32_t kNoTexture = 256;
 constexpr int kShadingFlat = 1;
@@ -93,6 +96,18 @@ void BuildObjectDisplayLists(SceneObject& object) {
 void BuildDisplayLists(Scene* scenes) {
   for (Scene* scene = scenes; scene; scene = scene->next)
     for (int i = 0; i < scene->objectCount; ++i) BuildObjectDisplayLists(scene->objects[i]);
+}
+
+void ReleaseDisplayLists(Scene* scenes) {
+  for (Scene* scene = scenes; scene; scene = scene->next) {
+    for (int i = 0; i < scene->objectCount; ++i) {
+      SceneObject& object = scene->objects[i];
+      for (uint32_t* list : {&object.solidList, &object.additiveList, &object.sphereMapList}) {
+        if (*list) glDeleteLists(*list, 1);
+        *list = 0;
+      }
+    }
+  }
 }
 
 }  // namespace vantoris

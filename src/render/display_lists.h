@@ -11,6 +11,9 @@ namespace vantoris {
 // Every object of every scene in the list.
 void BuildDisplayLists(Scene* scenes);
 void BuildObjectDisplayLists(SceneObject& object);
+// Deletes the lists BuildDisplayLists made (the names become 0), for a program that loads another
+// production on the same context; the show keeps its own to the end.
+void ReleaseDisplayLists(Scene* scenes);
 
 // The three corners of one triangle, between glBegin(GL_TRIANGLES) and glEnd.
 void EmitFace(const SceneObject& object, const MeshFace& face);

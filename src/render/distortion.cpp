@@ -4,14 +4,13 @@
 
 #include <cmath>
 
-#include "platform/crt_random.h"
-
 namespace vantoris {
 
 namespace {
 
 constexpr double kPi = 3.141592654;
 constexpr double kJitterScale = 6.103515625e-06;  // 0.2 / 32768: offsets in [-0.1, 0.1)
+constexpr int kRandomMiddle = (CrtRandom::kMax + 1) / 2;  // centres the generator's 0 .. 32767
 constexpr double kInset = 0.002;                  // keeps bilinear filtering inside the captured rectangle
 constexpr double kRippleFrequency = 6.981317008888889;
 constexpr double kTileAngleStep = 0.8726646261111112;
@@ -152,15 +151,15 @@ void DrawTiles(const RenderState& state, double a, float x0, float y0, float x1,
 
 }  // namespace
 
-void BuildJitterTable(RenderState& state, double xmin, double ymin, double xmax, double ymax) {
+void BuildJitterTable(RenderState& state, CrtRandom& random, double xmin, double ymin, double xmax, double ymax) {
   for (int c = 0; c <= kGridColumns; ++c) {
     for (int r = 0; r <= kGridRows; ++r) {
-      const double X = xmin + c * (1.0 / 64) * (xmax - xmin);
-      const double Y = ymin + (ymax - ymin) * r * (1.0 / 48);
-      double dx = (CrtRand() - 16384) * kJitterScale;
+      const double X = xmin + c * (1.0 / kGridColumns) * (xmax - xmin);
+      const double Y = ymin + (ymax - ymin) * r * (1.0 / kGridRows);
+      double dx = (random.Next() - kRandomMiddle) * kJitterScale;
       if (X + dx < xmin) dx = X - xmin;
       if (X + dx > xmax) dx = X - xmax;
-      double dy = (CrtRand() - 16384) * kJitterScale;
+      double dy = (random.Next() - kRandomMiddle) * kJitterScale;
       if (Y + dy < ymin) dy = Y - ymin;
       if (Y + dy > ymax) dy = Y - ymax;
       state.jitterTable[c][r][0] = dx;

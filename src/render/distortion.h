@@ -3,6 +3,7 @@
 // 6 twirl, 7 ripple; 5 and any other value draw nothing. The phase runs from 0 (undistorted) to 1.
 #pragma once
 
+#include "platform/crt_random.h"
 #include "render/render_state.h"
 
 namespace vantoris {
@@ -17,9 +18,9 @@ struct DistortionGrid {
 };
 
 // Fills state.jitterTable with random offsets in [-0.1, 0.1), mirrored back into the window
-// [xmin, xmax] x [ymin, ymax] where a node would leave it. Draws two random numbers per node, the
-// x offset's first, column by column.
-void BuildJitterTable(RenderState& state, double xmin, double ymin, double xmax, double ymax);
+// [xmin, xmax] x [ymin, ymax] where a node would leave it. Draws two numbers from `random` per node,
+// the x offset's first, column by column.
+void BuildJitterTable(RenderState& state, CrtRandom& random, double xmin, double ymin, double xmax, double ymax);
 
 // Computes the node coordinates of a grid-drawn effect (0, 1, 2, 3, 6, 7) for the capture window
 // (s0, t0) top-left to (s1, t1) bottom-right; returns false for effects not drawn through a grid.

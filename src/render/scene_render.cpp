@@ -9,16 +9,8 @@ namespace vantoris {
 
 namespace {
 
-constexpr int kTypePathArc = 9;
-constexpr int kTypePathLine = 11;
-constexpr int kTypeFirstModifier = 100;
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRollToRadians = 0.024639942f;  // roll is in 1/255 of a turn
-constexpr GLbitfield kAllAttribBits = 0xFFFFF;
-
-bool IsAnimated(int type) {
-  return type != kTypePathArc && type != kTypePathLine && type < kTypeFirstModifier;
-}
 
 bool HasKeys(const Track* track) { return track && track->keyCount > 0; }
 
@@ -30,7 +22,7 @@ void VisitChildren(Scene& scene, int parentId, SceneObject* parent, int depth) {
   if (depth > scene.objectCount) return;
   for (int i = 0; i < scene.objectCount; ++i) {
     SceneObject& q = scene.objects[i];
-    if (ObjectType(q.typeFlags) >= kTypeFirstModifier || q.parentId != parentId) continue;
+    if (IsModifierType(ObjectType(q.typeFlags)) || q.parentId != parentId) continue;
     Matrix4 local = q.localMatrix;
     Matrix4 base;
     SetIdentity(base);
@@ -83,7 +75,7 @@ void DrawPass(const RenderState& state, const Scene& scene, uint32_t SceneObject
 bool AnimationKeepsColours(const Scene& scene, int setId) {
   for (int i = 0; i < scene.objectCount; ++i) {
     const SceneObject& object = scene.objects[i];
-    if (!IsAnimated(ObjectType(object.typeFlags))) continue;
+    if (IsUnanimatedType(ObjectType(object.typeFlags))) continue;
     const ObjectAnim* anim = FindObjectAnim(object, setId);
     if (!anim || !HasKeys(anim->tracks[0])) return true;
   }
@@ -93,7 +85,7 @@ bool AnimationKeepsColours(const Scene& scene, int setId) {
 bool HierarchyKeepsMatrices(const Scene& scene) {
   for (int i = 0; i < scene.objectCount; ++i) {
     const int type = ObjectType(scene.objects[i].typeFlags);
-    if (!IsAnimated(type) && type < kTypeFirstModifier && scene.objects[i].parentId != -1) return true;
+    if (IsUnanimatedType(type) && !IsModifierType(type) && scene.objects[i].parentId != -1) return true;
   }
   return false;
 }
@@ -109,7 +101,7 @@ ObjectAnim* FindObjectAnim(const SceneObject& object, int setId) {
 void AnimateScene(Scene& scene, float time, int setId) {
   for (int i = 0; i < scene.objectCount; ++i) {
     SceneObject& object = scene.objects[i];
-    if (!IsAnimated(ObjectType(object.typeFlags))) continue;
+    if (IsUnanimatedType(ObjectType(object.typeFlags))) continue;
     SetIdentity(object.animMatrix);
     for (int k = 0; k < 3; ++k) {
       object.animPosition[k] = 0;

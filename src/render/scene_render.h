@@ -8,7 +8,8 @@
 
 namespace vantoris {
 
-// What a scene keeps from one view to the next (everything else is set afresh from the tracks):
+// What a scene keeps from one view to the next (everything else is set afresh from the tracks; see
+// render/frame_carry.h for all that frames carry over):
 // an animated object without keys in the set keeps the colour an earlier set gave it, and a path
 // object below a parent keeps its animation matrix, which every hierarchy update builds on.
 bool AnimationKeepsColours(const Scene& scene, int setId);
@@ -22,7 +23,7 @@ bool CameraHasKeys(const AnimNode& camera);
 ObjectAnim* FindObjectAnim(const SceneObject& object, int setId);
 
 // Evaluates every animated object's tracks at `time` into its animation values, animMatrix and
-// colour. Path objects (types 9, 11) and modifier records (100 and above) are left alone.
+// colour. Objects of unanimated types (IsUnanimatedType: the paths and the modifiers) are left alone.
 void AnimateScene(Scene& scene, float time, int setId);
 
 // Writes the drawing matrix of every object below `parentId` (-1: the roots), parents before

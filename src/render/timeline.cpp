@@ -16,7 +16,6 @@ namespace vantoris {
 
 namespace {
 
-constexpr GLbitfield kAllAttribBits = 0xFFFFF;
 constexpr double kPerUnitX = 0.0015625;              // 1 / 640
 constexpr double kPerUnitY = 0.0020833333333333333;  // 1 / 480
 constexpr int kCaptureSize = 1024;
@@ -284,7 +283,7 @@ void DrawEntry(RenderState& state, const TimelineEntry& entry, float p) {
 void DrawTimeline(RenderState& state, const TimelineEntry* head, int time) {
   glPushAttrib(kAllAttribBits);
   for (const TimelineEntry* entry = head; entry; entry = entry->next) {
-    if (time < entry->start || time > entry->end) continue;
+    if (!EntryShowsAt(*entry, time)) continue;
     // A one-millisecond window has no length to divide: it is drawn at progress 0.
     const int length = entry->end - entry->start;
     const float progress =

@@ -1,7 +1,5 @@
 #include "shell/show.h"
 
-#include <GL/gl.h>
-
 #include <chrono>
 #include <thread>
 
@@ -20,9 +18,7 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
   request.height = height;
   request.fullScreen = fullScreen;
   show.display = SdlDisplay::Create(request, error);
-  if (!show.display) return false;
-  glEnable(GL_DEPTH_TEST);
-  return true;
+  return show.display != nullptr;
 }
 
 LoadingProgress MakeLoadingProgress(Show& show) {
@@ -32,7 +28,6 @@ LoadingProgress MakeLoadingProgress(Show& show) {
 }
 
 bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) {
-  BuildTextureTablesStep(show.parts);
   const ShowOptions options = ParseCommandLine(argc, argv);
   if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
     return false;

@@ -1,8 +1,8 @@
 // One run of the show: start-up in its fixed order, the main loop, and shutdown.
 //
-//   StartUp:  texture tables, command line, window and context, first clear, capture textures and
-//             jitter table, production data (advancing the loading bar), display lists, music,
-//             scene animation switches.
+//   StartUp:  command line, window and context, then PrepareShow (shell/show_setup.h: texture
+//             tables, first clear, capture textures and jitter table, production data advancing the
+//             loading bar, display lists, scene animation switches), then the music.
 //   Run:      frames until Escape, the window's close button, or the end of the show.
 //   ShutDown: the desktop's display mode and the cursor come back; nothing else is released.
 #pragma once

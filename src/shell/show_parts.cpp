@@ -5,7 +5,6 @@
 #include "data/embedded.h"
 #include "render/show_frame.h"
 #include "shell/show_setup.h"
-#include "texgen/texture_tables.h"
 
 namespace vantoris {
 
@@ -13,8 +12,6 @@ int ShowPartsClock::NowMs() {
   if (parts_.fallbackAudio) return static_cast<int>(BytesToMs(parts_.fallbackAudio->BytesPlayed(), parts_.sampleRate));
   return ShowMusicTimeMs(parts_.music);
 }
-
-void BuildTextureTablesStep(ShowParts&) { BuildTextureTables(); }
 
 bool PrepareProductionStep(ShowParts& parts, int screenWidth, int screenHeight,
                            const LoadingProgress& progress, std::string* error) {

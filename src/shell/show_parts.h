@@ -34,14 +34,12 @@ class ShowPartsClock final : public SongClock {
   const ShowParts& parts_;
 };
 
-// Step 1: the texture generator's distance table and font list.
-void BuildTextureTablesStep(ShowParts& parts);
-// Steps 4 to 7 and 12: first clear, capture textures, jitter table, the embedded production
-// (advancing the loading bar), display lists, scene animation switches. False with the reason in
-// `error` when the embedded production cannot be loaded.
+// PrepareShow with the embedded production (advancing the loading bar): texture tables, first
+// clear, capture textures, jitter table, production, display lists, scene animation switches.
+// False with the reason in `error` when the embedded production cannot be loaded.
 bool PrepareProductionStep(ShowParts& parts, int screenWidth, int screenHeight,
                            const LoadingProgress& progress, std::string* error);
-// Steps 8 to 11: the song from the embedded module, the sound output at `sampleRate`, playing.
+// The song from the embedded module, the sound output at `sampleRate`, playing.
 // When the song cannot play, the show runs silent on a device that plays silence in real time.
 void StartMusicStep(ShowParts& parts, int sampleRate);
 // Each frame: clear, reset the model-view matrix, draw the timeline at `timelineMs`.

@@ -53,11 +53,11 @@ void GenerateCells(uint8_t* layer, int channel, int count, int scale, uint32_t s
 
   // Pixel (x, y) reads table entry ((py + y) mod 256, (px + x) mod 256). The table draws no random
   // numbers, so each point can be drawn just before it is applied.
-  CrtSrand(seed);
+  CrtRandom random(seed);
   std::vector<uint8_t> result(kSize * kSize, 255);
   for (int i = 0; i < count; ++i) {
-    const int px = CrtRand() & 255;
-    const int py = CrtRand() & 255;
+    const int px = random.Next() & 255;
+    const int py = random.Next() & 255;
     for (int row = 0; row < kSize; ++row) {
       if (!table->active[row]) continue;
       int y = (row - py) & 255;

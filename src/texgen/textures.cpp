@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "model/record_memory.h"
+
 namespace vantoris {
 
 Texture* CreateTexture(Production& production, const uint8_t record[6]) {
@@ -13,7 +15,7 @@ Texture* CreateTexture(Production& production, const uint8_t record[6]) {
   while (page && page->id != record[0]) page = page->next;
   if (!page || record[1] >= kPageLayers) return nullptr;
 
-  auto* texture = new Texture{};
+  auto* texture = NewRecord<Texture>();
   texture->pageId = record[0];
   texture->layer = record[1];
   texture->id = record[5];
@@ -49,6 +51,13 @@ void CreateCaptureTextures(CaptureSlot slots[kCaptureSlotCount]) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, 4, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, empty);
+  }
+}
+
+void ReleaseTextures(Production& production) {
+  for (Texture* texture = production.textures; texture; texture = texture->next) {
+    if (texture->glName) glDeleteTextures(1, &texture->glName);
+    texture->glName = 0;
   }
 }
 

@@ -12,4 +12,8 @@ namespace vantoris {
 Texture* CreateTexture(Production& production, const uint8_t record[6]);
 void CreateCaptureTextures(CaptureSlot slots[kCaptureSlotCount]);
 
+// Deletes the OpenGL textures CreateTexture made for the production (glName becomes 0), for a
+// program that loads another production on the same context; the show keeps its own to the end.
+void ReleaseTextures(Production& production);
+
 }  // namespace vantoris

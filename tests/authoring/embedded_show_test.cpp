@@ -13,11 +13,9 @@
 #include "model/production.h"
 #include "authoring/production_check.h"
 #include "model/scene.h"
-#include "platform/crt_random.h"
 #include "offline/headless_display.h"
 #include "render/show_frame.h"
 #include "shell/show_setup.h"
-#include "texgen/texture_tables.h"
 #include "video/show_run.h"
 
 namespace vantoris {
@@ -179,8 +177,6 @@ TEST_F(EmbeddedShowRun, PicturesChangeOverTheRunAndEndInBlack) {
   std::string error;
   auto display = HeadlessDisplay::Create(160, 120, &error);
   ASSERT_TRUE(display) << error;
-  BuildTextureTables();
-  CrtSrand(1);
   RenderState state;
   Production production;
   ASSERT_TRUE(PrepareShow(state, production, productionData.data, productionData.size, {160, 120}, nullptr, &error))

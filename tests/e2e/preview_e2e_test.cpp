@@ -4,8 +4,9 @@
 // drives the transport.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -457,6 +458,127 @@ TEST_F(PreviewOnXTest, ASavedScoreSwapsTheMusicAndItsPositionsIn) {
   EXPECT_TRUE(NextStatus("at 0 ms 0:0+0")) << WhyNot();
   EXPECT_EQ(NextStatus("at "), "at " + std::to_string(*clock.TimeAt({0, 1, 0}, nullptr)) + " ms 0:1+0");
   EXPECT_LT(*clock.TimeAt({0, 1, 0}, nullptr), 60) << "the tempo change did not reach the module";
+}
+
+// --keys reads what it is sent within bounds: a huge line is refused without being kept or shown,
+// faults are shown ten times and then counted, and escape behind thousands of seeks ends it at once.
+TEST_F(PreviewOnXTest, KeyInputIsBounded) {
+  ASSERT_TRUE(Start({})) << WhyNot();
+  ASSERT_TRUE(NextStatus("at 0 ms")) << WhyNot();
+  std::string input(100000, 'x');
+  input += "\n";
+  for (int i = 0; i < 30; ++i) input += "nokey" + std::to_string(i) + "\n";
+  for (int i = 0; i < 3000; ++i) input += "right\n";
+  input += "escape\n";
+  ASSERT_TRUE(preview->WriteInput(input));
+  const ChildResult result = preview->Wait(seconds(3));
+  preview.reset();
+  EXPECT_FALSE(result.timedOut) << "escape waited behind the seeks";
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  EXPECT_NE(result.errors.find("--keys: a line of more than 256 bytes is not a key name"), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(result.errors.find(std::string(300, 'x')), std::string::npos) << "the long line was echoed";
+  size_t shown = 0;
+  for (const std::string& line : Lines(result.errors)) shown += line.find("is not a key name") != std::string::npos;
+  EXPECT_EQ(shown, 10u) << result.errors;
+  EXPECT_NE(result.errors.find("--keys: 21 more lines that name no key not shown"), std::string::npos) << result.errors;
+}
+
+// The show with two more texture pages that take seconds to paint, near the painting budget.
+std::string WithHeavyPages(std::string source) {
+  std::string pages;
+  for (int page = 0; page < 2; ++page) {
+    pages += "  - name: heavy" + std::to_string(page) + "\n    ops:\n";
+    for (int op = 0; op < 75; ++op)
+      pages += "      - cells: {layer: " + std::to_string(op % 4) + ", channel: 0, points: 255, scale: 9, seed: " +
+               std::to_string(op) + "}\n";
+  }
+  const size_t at = source.find("pages:\n");
+  if (at != std::string::npos) source.insert(at + 7, pages);
+  return source;
+}
+
+// Quitting never waits for a load: escape from --keys during the start-up's painting, and a signal
+// during a reload's, end the preview at once, the signal with its own status.
+TEST_F(PreviewOnXTest, EscapeAndSignalsEndItWhileItLoads) {
+  const std::string show = dir + "/show.yaml";
+  WriteText(show, WithHeavyPages(ShowWithMarker("[255, 0, 0]")));
+  ASSERT_TRUE(Start({show})) << WhyNot();
+  std::this_thread::sleep_for(milliseconds(300));  // well into the seconds of painting
+  Key("escape");
+  ChildResult result = preview->Wait(milliseconds(1500));
+  EXPECT_FALSE(result.timedOut) << "escape waited for the load";
+  EXPECT_EQ(result.exitStatus, 0) << result.errors;
+  preview.reset();
+
+  for (int signalNumber : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    WriteText(show, ShowWithMarker("[255, 0, 0]"));
+    taken = 0;
+    ASSERT_TRUE(Start({show})) << WhyNot();
+    ASSERT_TRUE(NextStatus("at 0 ms")) << WhyNot();
+    WriteText(show, WithHeavyPages(ShowWithMarker("[0, 255, 0]")));
+    std::this_thread::sleep_for(milliseconds(600));  // compiled, and painting
+    kill(preview->pid(), signalNumber);
+    result = preview->Wait(milliseconds(1500));
+    EXPECT_FALSE(result.timedOut) << "the signal waited for the load";
+    EXPECT_EQ(result.signal, signalNumber) << result.exitStatus << " " << result.errors;
+    preview.reset();
+  }
+}
+
+// A good save that arrives while a heavy one is being painted wins: the heavy one is dropped,
+// not finished first.
+TEST_F(PreviewOnXTest, AGoodSaveSupersedesALoadInProgress) {
+  const std::string show = dir + "/show.yaml";
+  WriteText(show, ShowWithMarker("[255, 0, 0]"));
+  ASSERT_TRUE(Start({show, "--at", "3000"})) << WhyNot();
+  ASSERT_TRUE(NextStatus("at 3000 ms")) << WhyNot();
+  Key("space");
+  ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+  WriteText(show, WithHeavyPages(ShowWithMarker("[0, 255, 0]")));
+  std::this_thread::sleep_for(milliseconds(600));  // compiled, and painting
+  WriteText(show, ShowWithMarker("[0, 0, 255]"));
+  const std::optional<std::string> reloaded = NextStatus("reloaded ");
+  ASSERT_TRUE(reloaded) << WhyNot();
+  EXPECT_EQ(reloaded->rfind("reloaded 1 in ", 0), 0u) << *reloaded << ": the heavy version was counted";
+  const Rgb p = PixelAt(Screenshot(), 50, 50);
+  EXPECT_TRUE(p.r == 0 && p.g == 0 && p.b == 255) << p.r << " " << p.g << " " << p.b;
+  for (const std::string& line : StatusAfterQuiet(milliseconds(1000)))
+    EXPECT_NE(line.rfind("reloaded", 0), 0u) << "the superseded version came after all: " << line;
+}
+
+// The folder of the show deleted and made again, and a show given through a link whose target is
+// edited, go on reloading.
+TEST_F(PreviewOnXTest, AFolderMadeAgainAndALinksTargetGoOnReloading) {
+  const std::string folder = dir + "/work", show = folder + "/show.yaml";
+  fs::create_directories(folder);
+  fs::create_directories(dir + "/real");
+  WriteText(show, ShowWithMarker("[255, 0, 0]"));
+  WriteText(dir + "/real/linked.yaml", ShowWithMarker("[255, 0, 0]"));
+  fs::create_symlink(dir + "/real/linked.yaml", dir + "/link.yaml");
+  for (const std::string& given : {show, dir + "/link.yaml"}) {
+    SCOPED_TRACE(given);
+    taken = 0;
+    ASSERT_TRUE(Start({given, "--at", "3000"})) << WhyNot();
+    Key("space");
+    ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
+    if (given == show) {
+      fs::remove_all(folder);
+      ASSERT_TRUE(NextStatus(folder + " is gone")) << WhyNot();
+      fs::create_directories(folder);
+      WriteText(show, ShowWithMarker("[0, 255, 0]"));
+      ASSERT_TRUE(NextStatus("watching " + folder + " again")) << WhyNot();
+    } else {
+      WriteText(dir + "/real/linked.yaml", ShowWithMarker("[0, 255, 0]"));
+    }
+    ASSERT_TRUE(NextStatus("reloaded 1 in ")) << WhyNot();
+    const Rgb p = PixelAt(Screenshot(), 50, 50);
+    EXPECT_TRUE(p.r == 0 && p.g == 255 && p.b == 0) << p.r << " " << p.g << " " << p.b;
+    preview->WriteInput("escape\n");
+    EXPECT_FALSE(preview->Wait(seconds(5)).timedOut);
+    preview.reset();
+  }
 }
 
 TEST(PreviewCommandTest, HelpUsageErrorsAndNoDisplay) {

@@ -532,5 +532,30 @@ TEST_F(LoadProductionTest, TextureNamesReachFacesAndTimeline) {
   ReleaseProduction(production);  // while the context is current
 }
 
+// A load that fails part-way deletes the OpenGL textures it had made already, so that a program
+// loading new versions on one context (the preview) keeps nothing of a version it could not load.
+TEST_F(LoadProductionTest, AFailedLoadLeavesNoTextureNamesBehind) {
+  std::string error;
+  auto display = HeadlessDisplay::Create(16, 16, &error);
+  if (!display) GTEST_SKIP() << "no headless OpenGL: " << error;
+  auto liveTextures = [] {
+    int count = 0;
+    for (GLuint name = 1; name < 4096; ++name) count += glIsTexture(name) ? 1 : 0;
+    return count;
+  };
+  const int before = liveTextures();
+  // The page and its texture are made; the scene after them is over the memory bound.
+  const std::vector<uint8_t> huge = Blob(DeformScene(0, {test::Modifier(kTypeSubdivide, 9, {1}, 6)}));
+  LoadOptions options;
+  options.maxBytes = 16 << 20;
+  ASSERT_FALSE(LoadProductionData(production, huge.data(), huge.size(), options, &error));
+  EXPECT_EQ(liveTextures(), before);
+  // The same pages with a scene that fits do leave their texture.
+  const std::vector<uint8_t> fits = Blob(DeformScene(0, {}));
+  ASSERT_TRUE(LoadProductionData(production, fits.data(), fits.size(), options, &error)) << error;
+  EXPECT_EQ(liveTextures(), before + 1);
+  ReleaseProduction(production);  // while the context is current
+}
+
 }  // namespace
 }  // namespace vantoris

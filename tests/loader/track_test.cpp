@@ -13,9 +13,18 @@ struct Key {
   float value;
 };
 
-// A track with prepared tangents; the keys are owned by the track.
-std::unique_ptr<Track> NewTrack(const std::vector<Key>& keys) {
-  auto track = std::make_unique<Track>();
+// A track record is plain data; here its owner releases the keys with it.
+struct TrackDeleter {
+  void operator()(Track* track) const {
+    delete[] track->keys;
+    delete track;
+  }
+};
+using OwnedTrack = std::unique_ptr<Track, TrackDeleter>;
+
+// A track with prepared tangents.
+OwnedTrack NewTrack(const std::vector<Key>& keys) {
+  OwnedTrack track(new Track{});
   track->keyCount = static_cast<int>(keys.size());
   track->keys = new TrackKey[keys.size()]();
   for (size_t i = 0; i < keys.size(); ++i) track->keys[i] = {keys[i].value, 0, 0, keys[i].time};
@@ -24,7 +33,7 @@ std::unique_ptr<Track> NewTrack(const std::vector<Key>& keys) {
 }
 
 TEST(TrackTest, TangentsTreatTheTrackAsAClosedLoop) {
-  std::unique_ptr<Track> track_ = NewTrack({{0, 0}, {100, 10}, {200, 20}, {300, 30}});
+  OwnedTrack track_ = NewTrack({{0, 0}, {100, 10}, {200, 20}, {300, 30}});
   const Track& track = *track_;
   // First and last key: (V[1] - V[n-2]) / 2 = (10 - 20) / 2; middle keys the central difference.
   const float expected[] = {-5, 10, 10, -5};
@@ -53,14 +62,14 @@ TEST(TrackTest, WorkedExamples) {
       {{}, 10, 0},                                // no keys
   };
   for (const Case& c : cases) {
-    std::unique_ptr<Track> track_ = NewTrack(c.keys);
+    OwnedTrack track_ = NewTrack(c.keys);
     const Track& track = *track_;
     EXPECT_FLOAT_EQ(EvaluateTrack(track, c.t), c.expected) << c.keys.size() << " keys at t = " << c.t;
   }
-  std::unique_ptr<Track> three_ = NewTrack({{0, 0}, {500, 10}, {1000, 0}});
+  OwnedTrack three_ = NewTrack({{0, 0}, {500, 10}, {1000, 0}});
   const Track& three = *three_;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(three.keys[i].tangentOut, 0.0f);
-  std::unique_ptr<Track> two_ = NewTrack({{0, 2}, {100, 6}});
+  OwnedTrack two_ = NewTrack({{0, 2}, {100, 6}});
   const Track& two = *two_;
   EXPECT_EQ(two.keys[0].tangentOut, 4.0f);
   EXPECT_EQ(two.keys[1].tangentIn, 4.0f);
@@ -69,7 +78,7 @@ TEST(TrackTest, WorkedExamples) {
 TEST(TrackTest, TimesCompareUnsigned) {
   // A later key stored as a negative 16-bit time is a huge unsigned time: beyond every other key.
   const uint32_t late = static_cast<uint32_t>(int32_t{-25536});
-  std::unique_ptr<Track> track_ = NewTrack({{40000, 1}, {late, 5}});
+  OwnedTrack track_ = NewTrack({{40000, 1}, {late, 5}});
   const Track& track = *track_;
   EXPECT_EQ(EvaluateTrack(track, 39999), 1.0f);
   EXPECT_EQ(EvaluateTrack(track, 40000), 1.0f);

@@ -3,10 +3,12 @@
 #include "io/output_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -246,6 +248,61 @@ TEST_F(OutputFileTest, AnInterruptedWriteKeepsTheOldFileAndRemovesItsTemporary) 
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
     EXPECT_EQ(ReadFile(path), "old");
     EXPECT_EQ(Names(dir_), std::set<std::string>{"kept.bin"});
+  }
+}
+
+// What the worker below sees when it is stopped: whether the file was still there.
+char workerFile[512];
+char workerMark[512];
+
+void WorkerStopped(int) {
+  if (access(workerFile, F_OK) == 0) close(open(workerMark, O_WRONLY | O_CREAT, 0644));
+  _exit(0);
+}
+
+// An interruption stops the registered child processes (each with its own signal, waiting for it)
+// before it removes the registered files, so no child writes a file again once it is gone; a
+// process that forgot its parent's registrations leaves the parent's files and children alone.
+TEST_F(OutputFileTest, AnInterruptionStopsRegisteredProcessesBeforeRemovingFiles) {
+  struct Case {
+    const char* what;
+    bool forgetFirst;
+  };
+  for (const Case& c : {Case{"registered by the run", false}, Case{"forgotten after a fork", true}}) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir_ + "/temporary.bin";
+    const std::string mark = dir_ + "/stopped-while-the-file-was-there";
+    std::snprintf(workerFile, sizeof workerFile, "%s", file.c_str());
+    std::snprintf(workerMark, sizeof workerMark, "%s", mark.c_str());
+    WriteFile(file, "partial");
+    fs::remove(mark);
+    const pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      int ready[2];
+      if (pipe(ready) != 0) _exit(3);
+      const pid_t worker = fork();
+      if (worker == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // not left behind when nobody stops it
+        signal(SIGTERM, WorkerStopped);
+        close(ready[0]);
+        if (write(ready[1], "x", 1) != 1) _exit(5);
+        for (;;) pause();
+      }
+      char byte;
+      close(ready[1]);
+      if (read(ready[0], &byte, 1) != 1) _exit(6);
+      RemoveWhenInterrupted(file);
+      StopWhenInterrupted(worker, SIGTERM);
+      if (c.forgetFirst) ForgetEverythingWhenInterrupted();
+      raise(SIGTERM);
+      _exit(7);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, 0), run);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(fs::exists(file), c.forgetFirst);
+    EXPECT_EQ(fs::exists(mark), !c.forgetFirst);
   }
 }
 

@@ -183,5 +183,72 @@ TEST(FileWatcherOthersTest, OtherFilesInTheFolderAndAFileThatStaysGoneAreToldApa
   fs::remove_all(dir);
 }
 
+// Whether some notice so far holds `text`, waiting up to two seconds for it.
+bool NoticeSays(FileWatcher& watcher, std::vector<FileWatcher::Notice>& seen, const std::string& text) {
+  for (int i = 0; i < 200; ++i) {
+    for (FileWatcher::Notice& notice : watcher.TakeNotices()) seen.push_back(std::move(notice));
+    for (const FileWatcher::Notice& notice : seen)
+      if (notice.message.find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return false;
+}
+
+// The folder deleted and made again, or replaced by another folder, is watched again, and says so;
+// a file given through a symbolic link is followed at its target, in another folder.
+TEST(FileWatcherOthersTest, AFolderMadeAgainOrReplacedAndALinksTargetAreFollowed) {
+  const std::string dir = test::MakeTempDir("watch-folders");
+  const std::string folder = dir + "/show", file = folder + "/show.yaml";
+  fs::create_directories(folder);
+  fs::create_directories(dir + "/elsewhere");
+  WriteText(file, "1\n");
+  WriteText(dir + "/elsewhere/real.score", "1\n");
+  fs::create_symlink(dir + "/elsewhere/real.score", dir + "/link.score");
+  Reports reports;
+  FileWatcher watcher([&](const std::vector<std::string>& files, FileWatcher::Clock::time_point) {
+    reports.Add(files, files.size() == 1 && fs::exists(files[0]) ? ReadText(files[0]) : "");
+  }, WatchTimes{40, 2000, 300});
+  std::string error;
+  ASSERT_TRUE(watcher.Start(&error)) << error;
+  watcher.SetFiles({file, dir + "/link.score"});
+  std::this_thread::sleep_for(milliseconds(50));
+  std::vector<FileWatcher::Notice> notices;
+
+  // Deleted with its folder, then made again: the new file is reported, with the file whole.
+  fs::remove_all(folder);
+  ASSERT_TRUE(NoticeSays(watcher, notices, folder + " is gone"));
+  fs::create_directories(folder);
+  WriteText(file, "2\n");
+  ASSERT_TRUE(NoticeSays(watcher, notices, "watching " + folder + " again"));
+  ASSERT_TRUE(reports.WaitFor(1, milliseconds(3000)));
+  const size_t afterRemake = reports.count();
+  EXPECT_EQ(reports.files(afterRemake - 1), std::vector<std::string>{file});
+  EXPECT_EQ(reports.content(afterRemake - 1), "2\n");
+  // Saves go on being seen there.
+  WriteText(file, "3\n");
+  ASSERT_TRUE(reports.WaitFor(afterRemake + 1, milliseconds(3000)));
+  EXPECT_EQ(reports.content(reports.count() - 1), "3\n");
+
+  // Replaced by another folder renamed over it.
+  fs::create_directories(dir + "/next");
+  WriteText(dir + "/next/show.yaml", "4\n");
+  notices.clear();
+  fs::remove_all(folder);
+  fs::rename(dir + "/next", folder);
+  ASSERT_TRUE(NoticeSays(watcher, notices, "watching " + folder + " again"));
+  const size_t beforeEdit = reports.count();
+  WriteText(file, "5\n");
+  ASSERT_TRUE(reports.WaitFor(beforeEdit + 1, milliseconds(3000)));
+  EXPECT_EQ(reports.content(reports.count() - 1), "5\n");
+
+  // The link's target edited in its own folder: the link is what changed.
+  const size_t beforeLink = reports.count();
+  WriteText(dir + "/elsewhere/real.score", "6\n");
+  ASSERT_TRUE(reports.WaitFor(beforeLink + 1, milliseconds(3000)));
+  EXPECT_EQ(reports.files(reports.count() - 1), std::vector<std::string>{dir + "/link.score"});
+  EXPECT_EQ(reports.content(reports.count() - 1), "6\n");
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vantoris::preview

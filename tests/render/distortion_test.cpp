@@ -23,8 +23,8 @@ constexpr float kS0 = 0, kT0 = 480.0f / 1024, kS1 = 640.0f / 1024, kT1 = 0;
 
 RenderState JitteredState() {
   RenderState state;
-  CrtSrand(1);
-  BuildJitterTable(state, kXMin, kYMin, kXMax, kYMax);
+  CrtRandom random;
+  BuildJitterTable(state, random, kXMin, kYMin, kXMax, kYMax);
   return state;
 }
 
@@ -141,8 +141,8 @@ class CaptureTest : public testing::TestWithParam<std::pair<int, int>> {
  protected:
   void SetUp() override {
     if (!window.ok()) GTEST_SKIP() << window.error;
-    CrtSrand(1);
-    BuildJitterTable(window.state, kXMin, kYMin, kXMax, kYMax);
+    CrtRandom random;
+    BuildJitterTable(window.state, random, kXMin, kYMin, kXMax, kYMax);
   }
   // Four blocks and a bar, then a capture into slot 3.
   void AddPicture() {

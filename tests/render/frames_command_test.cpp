@@ -7,14 +7,12 @@
 #include <sstream>
 #include <string>
 
-#include "platform/crt_random.h"
 #include "offline/headless_display.h"
 #include "io/png_file.h"
 #include "render/show_frame.h"
 #include "shell/show_setup.h"
 #include "support/production_fixtures.h"
 #include "support/test_paths.h"
-#include "texgen/texture_tables.h"
 
 namespace vantoris {
 namespace {
@@ -183,8 +181,6 @@ TEST(FramesCommandTest, ProductionFileFramesAreWhatTheRendererDraws) {
   // pixel: the file holds the picture the right way up, and the frame is drawn as the show would.
   auto display = HeadlessDisplay::Create(320, 240, &error);
   if (!display) GTEST_SKIP() << error;
-  BuildTextureTables();
-  CrtSrand(1);
   RenderState state;
   Production production;
   ASSERT_TRUE(PrepareShow(state, production, blob.data(), blob.size(), {320, 240}, nullptr, &error)) << error;

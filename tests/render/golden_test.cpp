@@ -43,8 +43,8 @@ class GoldenTest : public testing::TestWithParam<GoldenFrame> {};
 TEST_P(GoldenTest, FrameMatchesItsReferencePicture) {
   fixture::GlWindow window(kWidth, kHeight);
   if (!window.ok()) GTEST_SKIP() << window.error;
-  CrtSrand(1);
-  BuildJitterTable(window.state, 0, 0.53125, 0.625, 1.0);
+  CrtRandom random;
+  BuildJitterTable(window.state, random, 0, 0.53125, 0.625, 1.0);
   fixture::World world;
   fixture::BuildShowcase(world);
   window.Clear();

@@ -60,7 +60,6 @@ TEST(LiveShowDrawing, EachFrameOfTheMainLoopShowsTheTimelineAtItsClock) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) GTEST_SKIP() << "no X display (./test runs these under Xvfb)";
   Show show;
-  BuildTextureTablesStep(show.parts);
   std::string error;
   ASSERT_TRUE(CreateMainWindow(show, kShowCaption, kWidth, kHeight, false, &error)) << error;
   ASSERT_TRUE(PrepareProductionStep(show.parts, kWidth, kHeight, [](float) {}, &error)) << error;

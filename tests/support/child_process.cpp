@@ -105,6 +105,7 @@ ChildResult ChildProcess::Wait(std::chrono::milliseconds timeout) {
     reaped_ = true;
   }
   if (WIFEXITED(rawStatus_) && !result.timedOut) result.exitStatus = WEXITSTATUS(rawStatus_);
+  if (WIFSIGNALED(rawStatus_) && !result.timedOut) result.signal = WTERMSIG(rawStatus_);
   result.output = ReadFile(outputPath_);
   result.errors = ReadFile(errorPath_);
   return result;

@@ -22,6 +22,7 @@ struct ChildOptions {
 struct ChildResult {
   bool timedOut = false;  // killed after the wait ran out
   int exitStatus = -1;    // the exit code, or -1 when it ended by a signal
+  int signal = 0;         // the signal that ended it, if one did
   std::string output;     // standard output
   std::string errors;     // standard error
 };

@@ -15,11 +15,11 @@ inline void ReferenceGenerateCells(uint8_t* layer, int channel, int count, int s
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) distance[y][x] = DistanceTable(y, x);
 
-  CrtSrand(seed);
+  CrtRandom random(seed);
   std::vector<int> px(count), py(count);
   for (int i = 0; i < count; ++i) {
-    px[i] = CrtRand() & 255;
-    py[i] = CrtRand() & 255;
+    px[i] = random.Next() & 255;
+    py[i] = random.Next() & 255;
   }
   double factor = 5.0 * scale;
   for (int y = 0; y < 256; ++y) {

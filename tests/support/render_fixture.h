@@ -84,21 +84,19 @@ struct World {
   std::deque<std::vector<MeshFace>> faceArrays;
   std::deque<AnimNode> cameras;
   std::deque<ObjectAnim> anims;
-  std::deque<std::unique_ptr<Track>> tracks;
+  std::deque<Track> tracks;
+  std::deque<std::vector<TrackKey>> trackKeys;
   std::deque<TimelineEntry> entries;
   TimelineEntry* head = nullptr;
 
   // A track through (time, value) keys; two keys interpolate linearly, a single key holds.
   Track* MakeTrack(std::vector<std::pair<uint32_t, float>> keys) {
-    auto track = std::make_unique<Track>();
-    track->keyCount = static_cast<int>(keys.size());
-    track->keys = new TrackKey[keys.size()];
+    std::vector<TrackKey>& stored = trackKeys.emplace_back(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
       const float slope = keys.size() == 2 ? keys[1].second - keys[0].second : 0.0f;
-      track->keys[i] = {keys[i].second, slope, slope, keys[i].first};
+      stored[i] = {keys[i].second, slope, slope, keys[i].first};
     }
-    tracks.push_back(std::move(track));
-    return tracks.back().get();
+    return &tracks.emplace_back(Track{static_cast<int>(keys.size()), stored.data()});
   }
   Track* Constant(float value) { return MakeTrack({{0, value}}); }
 

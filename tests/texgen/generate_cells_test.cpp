@@ -6,7 +6,6 @@
 
 #include "support/reference_generate_cells.h"
 #include "page_helpers.h"
-#include "platform/crt_random.h"
 #include "texgen/generate_cells.h"
 
 namespace vantoris {
@@ -78,8 +77,8 @@ TEST(GenerateCellsTest, SameSeedSameImageWhateverRanBefore) {
   auto first = NewPage();
   auto second = NewPage();
   RunTextureOp(*first, CellsOp(0, 0, 30, 20, 0xCAFEF00D));
-  CrtSrand(77);
-  for (int i = 0; i < 13; ++i) CrtRand();
+  auto between = NewPage();
+  RunTextureOp(*between, CellsOp(0, 0, 13, 20, 77));
   RunTextureOp(*second, CellsOp(0, 0, 30, 20, 0xCAFEF00D));
   EXPECT_EQ(std::memcmp(first->layers, second->layers, kLayerBytes), 0);
   // The seed takes byte 5 as its most significant byte: reversing the bytes changes the image.

@@ -8,6 +8,7 @@
 #include "model/production.h"
 #include "page_helpers.h"
 #include "offline/headless_display.h"
+#include "model/record_memory.h"
 #include "texgen/textures.h"
 
 namespace vantoris {
@@ -28,19 +29,19 @@ class TexturesTest : public ::testing::Test {
   void TearDown() override {
     for (Texture* t = production_->textures; t;) {
       Texture* next = t->next;
-      delete t;
+      FreeRecord(t);
       t = next;
     }
     for (TexturePage* p = production_->texturePages; p;) {
       TexturePage* next = p->next;
-      delete p;
+      FreeRecord(p);
       p = next;
     }
     ::operator delete(production_);
   }
 
   TexturePage& AddPage(int id) {
-    auto* page = new TexturePage;
+    auto* page = NewRecord<TexturePage>();
     InitTexturePage(*page);
     page->id = id;
     page->next = production_->texturePages;

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "support/tool_run.h"
@@ -99,6 +100,64 @@ TEST_F(ToolCommandLine, StandardOutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   }
+}
+
+// Inputs that are not what they seem each get one clear line: raw bytes in a message are escaped,
+// nesting too deep is named, and a file that is no production is not called a damaged one.
+TEST_F(ToolCommandLine, InputsThatAreNotWhatTheySeemGetOneClearLine) {
+  std::ofstream(dir_ + "/escape.yaml", std::ios::binary) << "a: \"\\\x8b\"\n";
+  std::ofstream(dir_ + "/deep.yaml") << std::string(100000, '[') << std::string(100000, ']') << "\n";
+  std::ofstream(dir_ + "/picture.png", std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  std::ofstream(dir_ + "/empty.bin");
+  const struct {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"compile escape.yaml -o out.bin", "escape.yaml:1:7: error: unknown escape character: \\x8b"},
+      {"compile deep.yaml -o out.bin", "lists and maps are nested deeper than 499 levels"},
+      {"wav --seconds 0.1 --out \"$(printf 'a\\377b')/out.wav\"", "a\\xffb/out.wav: cannot write"},
+      {"check picture.png", "vantoris-tool check: picture.png: is neither a production nor an XM module"},
+      {"check empty.bin", "vantoris-tool check: empty.bin: is neither a production nor an XM module (it is empty)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const test::ToolRun run = test::RunTool(dir_, c.arguments);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(test::Lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    for (char byte : run.err) EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F)) << "a raw byte in " << run.err;
+  }
+}
+
+// frames removes a folder it made when it fails, and says when the folder holds frames of an
+// earlier run that this one does not write; video --frames-dir does the same.
+TEST_F(ToolCommandLine, FrameFoldersAreRemovedOnFailureAndEarlierFramesAreNoted) {
+  std::ofstream(dir_ + "/junk.bin") << "\x02not a production";
+  const test::ToolRun refused = test::RunTool(dir_, "frames --at 0 --production junk.bin --out new/pictures");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_FALSE(fs::exists(dir_ + "/new")) << "the folders it made stay";
+  const test::ToolRun refusedVideo = test::RunTool(dir_, "video --production junk.bin --frames-dir made");
+  EXPECT_EQ(refusedVideo.status, 1);
+  EXPECT_FALSE(fs::exists(dir_ + "/made"));
+
+  fs::create_directories(dir_ + "/old");
+  std::ofstream(dir_ + "/old/frame_000100.png") << "earlier";
+  std::ofstream(dir_ + "/old/frame_000200.png") << "earlier";
+  const test::ToolRun frames = test::RunTool(dir_, "frames --size 64x48 --at 100 --out old");
+  EXPECT_EQ(frames.status, 0) << frames.err;
+  EXPECT_EQ(frames.err, "vantoris-tool frames: note: old holds 1 frame of an earlier run that this one does not write "
+                        "(frame_000200.png), left as they are\n");
+  EXPECT_NE(test::ReadWhole(dir_ + "/old/frame_000100.png"), "earlier");
+  const test::ToolRun video = test::RunTool(dir_, "video --size 64x48 --to 100 --frames-dir old");
+  EXPECT_EQ(video.status, 0) << video.err;
+  EXPECT_NE(video.err.find("vantoris-tool video: note: old holds 2 frames of an earlier run that this one does not "
+                           "write (frame_000100.png, ...), left as they are\n"),
+            std::string::npos)
+      << video.err;
+  // A stale request for many pieces is lowered to what the frames and processors allow.
+  const test::ToolRun jobs = test::RunTool(dir_, "video --size 64x48 --to 500 --jobs 64 --frames-dir jobs");
+  EXPECT_EQ(jobs.status, 0) << jobs.err;
+  EXPECT_NE(jobs.err.find("vantoris-tool video: --jobs 64 lowered to 1 ("), std::string::npos) << jobs.err;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,6 +131,56 @@ TEST_F(OutputTargets, DashIsStandardOutput) {
   const test::ToolRun dump = RunTool(dir_, "dump " + blob_);
   EXPECT_EQ(dump.status, 0) << dump.err;
   EXPECT_EQ(dump.out.substr(0, 19), "# production source");
+}
+
+// Runs the tool with standard output a pipe whose reader has already gone.
+test::ToolRun RunIntoClosedPipe(const std::string& dir, const std::string& arguments) {
+  int fds[2];
+  test::ToolRun run;
+  if (pipe(fds) != 0) return run;
+  close(fds[0]);
+  const std::string errPath = dir + "/.stderr";
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    if (!std::freopen(errPath.c_str(), "w", stderr) || chdir(dir.c_str()) != 0) _exit(127);
+    signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
+    execl("/bin/sh", "sh", "-c", ("exec " + test::ToolPath() + " " + arguments).c_str(), nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.err = test::ReadWhole(errPath);
+  fs::remove(errPath);
+  return run;
+}
+
+// Targets that are awkward but fair: a pipe whose reader has gone is a write error (exit 1, not
+// death by SIGPIPE); a name of 254 bytes, whose temporary would run past the file system's limit,
+// is written; a FIFO nobody reads is given up on with a message instead of blocking for ever.
+TEST_F(OutputTargets, AClosedPipeALongNameAndAFifoWithoutReader) {
+  for (const Writer& w : Writers(blob_)) {
+    SCOPED_TRACE(w.name);
+    if (w.needsFfmpeg && !test::HaveProgram("ffmpeg")) continue;
+    const std::string folder = Folder(std::string("awkward-") + w.name);
+    const test::ToolRun closed = RunIntoClosedPipe(folder, WithOut(w.arguments, "-"));
+    EXPECT_EQ(closed.status, 1) << closed.err;
+    EXPECT_NE(closed.err.find(std::string("vantoris-tool ") + w.name + ": -: cannot write (Broken pipe)"),
+              std::string::npos)
+        << closed.err;
+    const std::string longName(254, 'n');
+    const test::ToolRun named = RunTool(folder, WithOut(w.arguments, longName));
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(Names(folder), std::set<std::string>{longName});
+  }
+  const std::string fifo = Folder("fifo") + "/nobody-reads";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const test::ToolRun unread = RunTool(dir_, "wav --seconds 0.1 --out " + fifo);
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_EQ(unread.err, "vantoris-tool wav: " + fifo +
+                            ": cannot write to a FIFO (no program opened it for reading within 5 s)\n");
 }
 
 // A WAV sent to a pipe cannot be rewound to fill in its sizes: they are right from the start, both

@@ -379,6 +379,59 @@ TEST_F(VideoCommandTest, InterruptedRenderLeavesNoFileBehind) {
   }
 }
 
+// Whether a process still runs whose command line mentions `text`.
+bool SomeProcessMentions(const std::string& text) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (line.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Killed outright (no handler can run), the tool still takes its encoder with it: none goes on
+// finishing a temporary, whether the video goes to a file or to standard output.
+TEST_F(VideoCommandTest, AKilledRenderTakesItsEncoderWithIt) {
+  if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string tool = test::ToolPath();
+  for (const std::string out : {dir_ + "/whole.mp4", std::string("-")}) {
+    SCOPED_TRACE(out);
+    const std::string tmp = dir_ + "/tmp";
+    fs::create_directories(tmp);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("TMPDIR", tmp.c_str(), 1);
+      std::freopen("/dev/null", "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      execl(tool.c_str(), tool.c_str(), "video", "--size", "64x48", "--jobs", "1", "--production", production_.c_str(),
+            "--out", out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // The encoder's command line names the file it writes: the temporary beside the output, or
+    // one in TMPDIR for standard output.
+    const std::string written = out == "-" ? tmp + "/vantoris-output-" : "whole.mp4.partial-" + std::to_string(pid);
+    for (int i = 0; i < 3000 && !SomeProcessMentions(written); ++i) usleep(10000);
+    ASSERT_TRUE(SomeProcessMentions(written));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    bool gone = false;
+    for (int i = 0; i < 200 && !(gone = !SomeProcessMentions(written)); ++i) usleep(10000);
+    EXPECT_TRUE(gone) << "an encoder lives on after the tool was killed";
+    // Nor did one finish its file in the moment it had: what was written has no index.
+    usleep(300000);
+    for (const std::string& folder : {dir_, tmp})
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().filename().string().find(out == "-" ? "vantoris-output-" : ".partial-") != std::string::npos)
+          EXPECT_EQ(ReadText(entry.path().string()).find("moov"), std::string::npos) << entry.path();
+    fs::remove_all(tmp);
+    for (const std::string& left : Outputs(dir_)) fs::remove(dir_ + "/" + left);  // SIGKILL leaves its temporary
+  }
+}
+
 TEST_F(VideoCommandTest, BadRequestsGiveOneLineAndLeaveNoFile) {
   {
     std::ofstream junk(dir_ + "/junk.bin", std::ios::binary);

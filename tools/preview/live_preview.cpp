@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "io/printable_text.h"
 #include "loader/load_production.h"
 #include "platform/sdl_display.h"
 #include "platform/sdl_event_source.h"
@@ -21,13 +22,11 @@
 #include "preview/transport_keys.h"
 #include "preview/window_canvas.h"
 #include "preview/workbench.h"
-#include "render/display_lists.h"
 #include "render/show_frame.h"
-#include "shell/show_setup.h"
+#include "shell/frame_warm_up.h"
 #include "shell/loading_bar.h"
-#include "render/projection.h"
 #include "shell/show_clock.h"
-#include "texgen/texture_tables.h"
+#include "shell/show_setup.h"
 
 namespace vantoris::preview {
 
@@ -37,19 +36,15 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kPrefix = "vantoris-tool preview: ";
 constexpr const char* kCaption = "vANTORIS preview";
 constexpr int kSampleRate = 44100;
+constexpr size_t kSeekBacklog = 16;  // queued keys beyond which a run of seeks is taken as one
 constexpr int kLoadingFrameMs = 30;  // while a new version is painted, the old one is redrawn this often
 
-// The OpenGL names a production owns: its textures and its objects' display lists.
-void ReleaseProductionNames(Production& production) {
-  for (Texture* texture = production.textures; texture; texture = texture->next)
-    if (texture->glName) glDeleteTextures(1, &texture->glName);
-  for (Scene* scene = production.scenes; scene; scene = scene->next) {
-    for (int i = 0; i < scene->objectCount; ++i) {
-      const SceneObject& object = scene->objects[i];
-      for (uint32_t list : {object.solidList, object.additiveList, object.sphereMapList})
-        if (list) glDeleteLists(list, 1);
-    }
-  }
+// A load cannot be stopped part way, and nothing the preview holds needs to be saved or removed
+// (it writes no files; the window and the sound go with the process): asked to quit while loading,
+// it ends there.
+void QuitDuringLoad() {
+  std::fflush(stdout);
+  std::_Exit(0);
 }
 
 int ElapsedMs(Clock::time_point since) {
@@ -62,7 +57,7 @@ class LivePreview : private WorkbenchHost {
   ~LivePreview() {
     watcher_.reset();
     worker_.reset();
-    if (production_) ReleaseProductionNames(*production_);
+    if (production_) ReleaseShowProduction(*production_);
   }
 
   int Run();
@@ -73,15 +68,18 @@ class LivePreview : private WorkbenchHost {
   bool StartClock(int* clockMs);
   void Loop();
   void HandleKey(TransportKey key);
+  void PollWindow();
+  void ShowWatchNotice(const FileWatcher::Notice& notice);
+  std::optional<KeyLine> NextKey(bool seeksOnly);
+  void HandleLine(const KeyLine& line);
+  std::optional<int> SeekTarget(TransportKey key, int fromMs) const;
   void ApplyBuild(BuildWorker::Result result);
-  // The production of a blob, built anew or, for a timeline edit, from the one playing.
   std::unique_ptr<Production> LoadVersion(const std::vector<uint8_t>& blob, std::string* error);
   void Seek(int clockMs);
   void DrawFrame(int clockMs);
   void ShowOnWindow();
   void Present();
-  void HandleLine(const KeyLine& line);
-  void PollWindow();
+  void Status(const char* format, ...);
 
   // What the workbench asks of the transport.
   int ClockMs() const override { return music_->ClockMs(); }
@@ -96,7 +94,6 @@ class LivePreview : private WorkbenchHost {
   std::optional<int> ClockOf(const std::string& position, std::string* why) const override;
   const MusicMap& Map() const override { return song_->map; }
   void Status(const std::string& line) override { Status("%s", line.c_str()); }
-  void Status(const char* format, ...);
   std::string Where(int clockMs) const {
     return std::to_string(clockMs) + " ms " + song_->map.PositionText(clockMs);
   }
@@ -123,10 +120,11 @@ class LivePreview : private WorkbenchHost {
   std::vector<std::string> pendingStatus_;  // printed once the frame they describe is on screen
   std::optional<int> loopStart_, loopEnd_;
   bool quit_ = false;
-  bool warmUp_ = true;  // the next frame is preceded by the one 10 ms before it, as the live loop would
+  bool warmUp_ = true;  // the next frame follows no frame just before it (shell/frame_warm_up.h)
   int reloads_ = 0;
   std::optional<Clock::time_point> reloadStarted_;
   bool reloadFailed_ = false;
+  std::string watchProblem_;  // the bar's message while watching is impossible
   double frameMs_ = 0;
 };
 
@@ -141,7 +139,6 @@ void LivePreview::Status(const char* format, ...) {
 }
 
 int LivePreview::StartUp() {
-  BuildTextureTables();
   DisplayRequest request;
   request.caption = kCaption;
   request.width = options_.width;
@@ -153,7 +150,7 @@ int LivePreview::StartUp() {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
     return 1;
   }
-  glEnable(GL_DEPTH_TEST);
+  if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();  // escape works during start-up too
   shell_.screenWidth = options_.width;
   shell_.screenHeight = options_.height;
 
@@ -172,6 +169,8 @@ int LivePreview::StartUp() {
   production_ = std::make_unique<Production>();
   auto progress = [this](float fraction) {
     if (DrawLoadingProgress(shell_, events_, fraction)) display_->SwapBuffers();
+    if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape] || (stdinKeys_ && stdinKeys_->QuitRequested()))
+      QuitDuringLoad();
   };
   if (!PrepareShow(render_, *production_, build.blob.data(), build.blob.size(),
                    ShowSize{options_.width, options_.height}, progress, &error)) {
@@ -214,7 +213,6 @@ int LivePreview::StartUp() {
     }
     watcher_->SetFiles(watched);
   }
-  if (options_.keys) stdinKeys_ = std::make_unique<StdinKeys>();
   return 0;
 }
 
@@ -243,9 +241,53 @@ void LivePreview::Seek(int clockMs) {
   Status("at %s", Where(clockMs).c_str());
 }
 
+std::optional<int> LivePreview::SeekTarget(TransportKey key, int fromMs) const {
+  const MusicMap& map = song_->map;
+  switch (key) {
+    case TransportKey::kRowBack: return map.RowStep(fromMs, -1);
+    case TransportKey::kRowForward: return map.RowStep(fromMs, 1);
+    case TransportKey::kPatternBack: return map.OrderStep(fromMs, -1);
+    case TransportKey::kPatternForward: return map.OrderStep(fromMs, 1);
+    case TransportKey::kSecondBack: return fromMs - 1000;
+    case TransportKey::kSecondForward: return fromMs + 1000;
+    case TransportKey::kHome: return 0;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<KeyLine> LivePreview::NextKey(bool seeksOnly) {
+  if (!windowKeys_.empty()) {
+    if (seeksOnly && !IsSeekKey(windowKeys_.front())) return std::nullopt;
+    const TransportKey key = windowKeys_.front();
+    windowKeys_.pop_front();
+    return KeyLine{key, {}};
+  }
+  return stdinKeys_ ? stdinKeys_->Next(seeksOnly) : std::nullopt;
+}
+
+void LivePreview::HandleLine(const KeyLine& line) {
+  if (line.key) return HandleKey(*line.key);
+  std::string why;
+  const std::optional<WorkbenchCommand> command = ParseWorkbenchCommand(line.text, &why);
+  if (!command || !workbench_.HandleCommand(*command)) std::fprintf(stderr, "%s--keys: %s\n", kPrefix, why.c_str());
+}
+
 void LivePreview::HandleKey(TransportKey key) {
   const int clockMs = music_->ClockMs();
-  const MusicMap& map = song_->map;
+  if (std::optional<int> target = SeekTarget(key, clockMs)) {
+    // A backlog of seeks behind this one is merged: only where they lead matters, and the song is
+    // played up to it once (each seek plays it again from the start).
+    const size_t queued = windowKeys_.size() + (stdinKeys_ ? stdinKeys_->Queued() : 0);
+    while (std::optional<KeyLine> next = queued >= kSeekBacklog ? NextKey(true) : std::nullopt) {
+      if (next->key == TransportKey::kQuit) {
+        quit_ = true;
+        return;
+      }
+      target = SeekTarget(*next->key, std::clamp(*target, 0, kShowEndMs - 1));
+    }
+    Seek(*target);
+    return;
+  }
   switch (key) {
     case TransportKey::kPause:
       if (music_->paused()) {
@@ -257,13 +299,6 @@ void LivePreview::HandleKey(TransportKey key) {
         Status("paused at %s", Where(held).c_str());
       }
       break;
-    case TransportKey::kRowBack: Seek(map.RowStep(clockMs, -1)); break;
-    case TransportKey::kRowForward: Seek(map.RowStep(clockMs, 1)); break;
-    case TransportKey::kPatternBack: Seek(map.OrderStep(clockMs, -1)); break;
-    case TransportKey::kPatternForward: Seek(map.OrderStep(clockMs, 1)); break;
-    case TransportKey::kSecondBack: Seek(clockMs - 1000); break;
-    case TransportKey::kSecondForward: Seek(clockMs + 1000); break;
-    case TransportKey::kHome: Seek(0); break;
     case TransportKey::kLoopStart: SetLoopStart(shownClockMs_); break;
     case TransportKey::kLoopEnd: SetLoopEnd(shownClockMs_); break;
     case TransportKey::kLoopClear:
@@ -273,6 +308,7 @@ void LivePreview::HandleKey(TransportKey key) {
       break;
     case TransportKey::kPanel: content_.panel = !content_.panel; break;
     case TransportKey::kQuit: quit_ = true; break;
+    default: break;  // the seeks, above
   }
 }
 
@@ -290,18 +326,32 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   if (!build.ok) return fail(build.firstMessage);
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
 
+  // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
+  // Between operations the window is served: a quit ends the preview there, and a newer good build
+  // supersedes this one, whose remaining operations are then skipped (the loader reads
+  // paintTextures before each one) and whose result is dropped.
   std::string error;
-  std::unique_ptr<Production> next = LoadVersion(build.blob, &error);
+  // A timeline edit keeps the textures, meshes and display lists of the version playing.
+  timelineOnly_ = OnlyTimelineDiffers(blob_, build.blob);
+  std::unique_ptr<Production> next = timelineOnly_ ? RebuildTimeline(*production_, build.blob, &error) : nullptr;
+  timelineOnly_ = next != nullptr;
+  if (!next) {
+    next = LoadVersion(build.blob, &error);
+    if (!next && error.empty()) {
+      --reloads_;  // superseded: the newer build is told instead
+      reloadStarted_.reset();
+      return;
+    }
+  }
   if (!next) {
     const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
     return fail(name + ": " + error);
   }
-  ReleaseProductionNames(*production_);
+  ReleaseShowProduction(*production_);
   production_ = std::move(next);
   blob_ = std::move(build.blob);
   workbench_.SetProduction(*production_, build.index, options_.inputs.show);
-  render_.lastCamera = nullptr;  // it pointed into the old production
-  Set2DProjection(options_.width, options_.height);
+  UseNewProduction(render_, ShowSize{options_.width, options_.height});
   if (build.song != song_) {
     if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
     song_ = build.song;
@@ -310,41 +360,58 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   warmUp_ = true;
 }
 
+// A full load of a new version. Null with `error` empty when a newer good build superseded it
+// part way, and with the reason when it does not load.
 std::unique_ptr<Production> LivePreview::LoadVersion(const std::vector<uint8_t>& blob, std::string* error) {
-  // A timeline edit keeps the textures, meshes and display lists of the version playing.
-  timelineOnly_ = OnlyTimelineDiffers(blob_, blob);
-  if (timelineOnly_)
-    if (std::unique_ptr<Production> next = RebuildTimeline(*production_, blob, error)) return next;
-  timelineOnly_ = false;
-  // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
   content_.loading = true;
   Clock::time_point lastFrame{};
-  auto progress = [&](float) {
+  LoadOptions loadOptions;
+  bool superseded = false;
+  loadOptions.progress = [&](float) {
     if (ElapsedMs(lastFrame) < kLoadingFrameMs) return;
     lastFrame = Clock::now();
+    PollWindow();
+    if (quit_) QuitDuringLoad();
+    if (!superseded && worker_->HasGoodResult()) {
+      superseded = true;
+      loadOptions.paintTextures = false;
+    }
     DrawFrame(music_->ClockMs());
     ShowOnWindow();
   };
-  progress(0);
+  loadOptions.progress(0);
   auto next = std::make_unique<Production>();
-  LoadOptions loadOptions;
-  loadOptions.progress = progress;
-  const bool loaded = LoadProductionData(*next, blob.data(), blob.size(), loadOptions, error);
+  const bool loaded = LoadShowProduction(*next, blob.data(), blob.size(), loadOptions, error);
   content_.loading = false;
-  if (!loaded) {
-    ReleaseProductionNames(*next);
+  if (superseded) {
+    ReleaseShowProduction(*next);
+    error->clear();
     return nullptr;
   }
-  BuildDisplayLists(next->scenes);
-  return next;
+  return loaded ? std::move(next) : nullptr;
+}
+
+// What became of the watching: on stderr, in --status, and, while watching is impossible, in the bar.
+void LivePreview::ShowWatchNotice(const FileWatcher::Notice& notice) {
+  std::fprintf(stderr, "%s%s\n", kPrefix, notice.message.c_str());
+  Status("%s", notice.message.c_str());
+  if (notice.problem) {
+    content_.error = watchProblem_ = notice.message;
+  } else if (!watchProblem_.empty() && content_.error == watchProblem_) {
+    content_.error.clear();
+    watchProblem_.clear();
+  }
 }
 
 void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
   const TimelineEntry* timeline = workbench_.TimelineToDraw(*production_);
-  if (warmUp_ && clockMs >= kFrameSleepMs) DrawShowFrame(render_, timeline, clockMs - kFrameSleepMs);
+  if (warmUp_) {
+    DrawWarmedUpFrame(render_, timeline, clockMs);
+  } else {
+    DrawShowFrame(render_, timeline, clockMs);
+  }
   warmUp_ = false;
-  DrawShowFrame(render_, timeline, clockMs);
   shownClockMs_ = clockMs;
   glFinish();
   frameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -384,7 +451,7 @@ void LivePreview::Present() {
     reloadStarted_.reset();
   }
   if (!pendingStatus_.empty()) {
-    for (const std::string& line : pendingStatus_) std::printf("%s\n", line.c_str());
+    for (const std::string& line : pendingStatus_) std::printf("%s\n", PrintableText(line).c_str());
     std::fflush(stdout);
     pendingStatus_.clear();
   }
@@ -418,13 +485,6 @@ std::optional<int> LivePreview::ClockOf(const std::string& position, std::string
   return static_cast<int>(ms);
 }
 
-void LivePreview::HandleLine(const KeyLine& line) {
-  if (line.key) return HandleKey(*line.key);
-  std::string why;
-  const std::optional<WorkbenchCommand> command = ParseWorkbenchCommand(line.text, &why);
-  if (!command || !workbench_.HandleCommand(*command)) std::fprintf(stderr, "%s--keys: %s\n", kPrefix, why.c_str());
-}
-
 void LivePreview::PollWindow() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
@@ -434,25 +494,26 @@ void LivePreview::PollWindow() {
       workbench_.SetWindow(canvas_.width(), canvas_.height(), kShowEndMs);
     if (workbench_.HandleEvent(event)) continue;
     if (event.type == SDL_KEYDOWN) {
-      if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) windowKeys_.push_back(*key);
+      if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
+        if (*key == TransportKey::kQuit) quit_ = true;  // at once, ahead of queued keys
+        windowKeys_.push_back(*key);
+      }
     }
   }
+  if (stdinKeys_ && stdinKeys_->QuitRequested()) quit_ = true;
 }
 
 void LivePreview::Loop() {
   while (!quit_) {
     PollWindow();
-    // One key a frame, so that each one's effect is drawn before the next.
-    std::optional<KeyLine> line;
-    if (!windowKeys_.empty()) {
-      line = KeyLine{windowKeys_.front(), {}};
-      windowKeys_.pop_front();
-    } else if (stdinKeys_) {
-      line = stdinKeys_->Next();
-    }
-    if (line) HandleLine(*line);
+    if (quit_) break;
+    // One key a frame (a run of seeks counts as one), so that each one's effect is drawn before
+    // the next.
+    if (std::optional<KeyLine> line = NextKey(false)) HandleLine(*line);
     if (quit_) break;
     if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
+    if (watcher_)
+      for (const FileWatcher::Notice& notice : watcher_->TakeNotices()) ShowWatchNotice(notice);
 
     int clockMs = music_->ClockMs();
     const bool looping = loopStart_ && loopEnd_ && *loopEnd_ > *loopStart_;
@@ -482,6 +543,10 @@ int LivePreview::Run() {
 }  // namespace
 
 int RunPreview(const PreviewOptions& options) {
+  // SIGINT, SIGTERM and SIGHUP keep their default action, so that they end the preview at once,
+  // loading or not, with the status of the signal (SDL would turn them into a quit event that a
+  // load in progress does not see, and the exit status would be 0).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   LivePreview preview(options);
   return preview.Run();
 }

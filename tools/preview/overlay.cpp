@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text_rasterizer.h"
+#include "render/timeline.h"
 
 namespace vantoris::preview {
 
@@ -13,15 +14,6 @@ namespace {
 
 constexpr int kMaxTiles = 8;  // lines are cut at 8 x 256 pixels
 constexpr TextFont kFont = {"Verdana", kTextHeight, 400, false};
-
-void FillRect(float x0, float y0, float x1, float y1) {
-  glBegin(GL_QUADS);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glVertex2f(x0, y1);
-  glEnd();
-}
 
 }  // namespace
 
@@ -118,7 +110,7 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
       widest = std::max(widest, panel_[i]->width());
     }
     glColor4f(0, 0, 0, 0.7f);
-    FillRect(4, 4, 4 + widest + 8, 4 + 4 + kLineHeight * static_cast<float>(panel_.size()) + 4);
+    DrawRectangle(4, 4, 4 + widest + 8, 4 + 4 + kLineHeight * static_cast<float>(panel_.size()) + 4);
     glColor4f(1, 1, 1, 1);
     for (size_t i = 0; i < panel_.size(); ++i) panel_[i]->Draw(8, 8 + kLineHeight * static_cast<float>(i));
   }
@@ -126,7 +118,7 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
     loading_.Set("loading");
     const float x = windowWidth - loading_.width() - 12.0f;
     glColor4f(0, 0, 0, 0.7f);
-    FillRect(x - 4, 4, windowWidth - 4.0f, 8.0f + kLineHeight);
+    DrawRectangle(x - 4, 4, windowWidth - 4.0f, 8.0f + kLineHeight);
     glColor4f(1, 0.85f, 0.2f, 1);
     loading_.Draw(x, 6);
   }
@@ -134,7 +126,7 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
     error_.Set(content.error);
     const float top = static_cast<float>(windowHeight - MessageBarHeight(content));
     glColor4f(0.6f, 0.0f, 0.0f, 0.9f);
-    FillRect(0, top, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
+    DrawRectangle(0, top, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
     glColor4f(1, 1, 1, 1);
     error_.Draw(4, top + 4);
   }

@@ -1,6 +1,7 @@
 #include "preview/show_builder.h"
 
 #include <filesystem>
+#include <new>
 
 #include "authoring/production_compiler.h"
 #include "data/embedded.h"
@@ -159,6 +160,11 @@ std::optional<BuildWorker::Result> BuildWorker::Take() {
   return result;
 }
 
+bool BuildWorker::HasGoodResult() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return result_ && result_->build.ok;
+}
+
 bool BuildWorker::WaitForResult(std::chrono::milliseconds timeout) {
   std::unique_lock<std::mutex> lock(mutex_);
   return wake_.wait_for(lock, timeout, [&] { return result_.has_value() || stop_; }) && result_.has_value();
@@ -175,7 +181,17 @@ void BuildWorker::Run() {
     requestedAt_.reset();
     lock.unlock();
 
-    PreviewBuild build = BuildPreview(inputs_, changed, song_, musicFiles_);
+    PreviewBuild build;
+    try {
+      build = BuildPreview(inputs_, changed, song_, musicFiles_);
+    } catch (const std::bad_alloc&) {
+      // What plays goes on; the files stay watched, so the next save is tried afresh.
+      build = PreviewBuild{};
+      build.song = song_;
+      build.filesRead = musicFiles_;
+      if (!inputs_.show.empty()) build.filesRead.push_back(inputs_.show);
+      build.firstMessage = "vantoris-tool preview: there is not enough memory to build this version";
+    }
     // A failed music build (no song) is tried again with the next save.
     song_ = build.song;
     musicFiles_ = MusicFilesOf(inputs_, build);

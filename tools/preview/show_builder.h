@@ -70,6 +70,8 @@ class BuildWorker {
   std::optional<Result> Take();
   // Waits until a result is ready or `timeout` passes.
   bool WaitForResult(std::chrono::milliseconds timeout);
+  // Whether a good build is ready that a load still in progress would be superseded by.
+  bool HasGoodResult();
 
  private:
   void Run();

@@ -8,6 +8,7 @@
 //   escape         quit
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -38,24 +39,42 @@ std::optional<TransportKey> KeyFromName(const std::string& name);
 // The key an SDL keycode with SDL modifier bits stands for.
 std::optional<TransportKey> KeyFromSdl(int sdlKeycode, unsigned sdlModifiers);
 
-// One line of --keys input: a transport key, or the line itself when it names none (a workbench
-// command, or a mistake for the preview to report).
+// Whether the key moves the transport to another place (the row, pattern, second and home keys).
+bool IsSeekKey(TransportKey key);
+
+// One line of --keys input: a transport key, or a workbench command (workbench_commands.h) as
+// written.
 struct KeyLine {
   std::optional<TransportKey> key;
   std::string text;
 };
 
-// Reads key names from standard input on its own thread, in order; blank lines are skipped. The
-// end of input leaves the preview running.
+// Reads key names and workbench commands from standard input on its own thread, in order. Lines
+// that are neither are reported on stderr and skipped: the first ten, then they are counted and the
+// count told once at the end. A line longer than a few hundred bytes is skipped without being kept
+// or shown. Escape goes ahead of every line still queued. The end of input leaves the preview
+// running.
 class StdinKeys {
  public:
   StdinKeys();
-  std::optional<KeyLine> Next();
+  ~StdinKeys();  // tells the count of unshown faults, if not told yet
+  // The next line; with `seeksOnly`, only when it is a seek key (so that a run of seeks can be
+  // merged).
+  std::optional<KeyLine> Next(bool seeksOnly = false);
+  // Whether escape has been read (it also ends the process within a second should the drawing
+  // thread be held by a load that does not look).
+  bool QuitRequested() const { return queue_->quit.load(); }
+  size_t Queued();
 
  private:
   struct Queue {
     std::mutex mutex;
     std::deque<KeyLine> keys;
+    std::atomic<bool> quit{false};
+    std::atomic<int> badLines{0};  // lines that named no key
+    std::atomic<bool> summarised{false};
+    void Bad(const std::string& why);
+    void Summary();
   };
   // Shared with the reading thread, which may outlive this object: it blocks in a read of standard
   // input that nothing interrupts, and ends with the input or the process.

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "authoring/work_budget.h"
 #include "base/format_message.h"
 #include "loader/production_format.h"
 #include "model/scene.h"
@@ -346,7 +347,10 @@ std::string ProductionDiagnostic::ToString() const {
 }
 
 std::vector<ProductionDiagnostic> CheckProductionRecords(const ProductionRecords& records) {
-  return Checker(records).Run();
+  std::vector<ProductionDiagnostic> found = Checker(records).Run();
+  // Valid records can still ask for minutes of work: each kind is held to its budget.
+  for (ProductionDiagnostic& d : CheckWorkBudget(records)) found.push_back(std::move(d));
+  return found;
 }
 
 bool CheckProduction(const uint8_t* data, size_t size, std::vector<ProductionDiagnostic>& diagnostics,

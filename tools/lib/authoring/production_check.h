@@ -1,5 +1,5 @@
 // The checked reading of a production blob: framing (DecodeProduction) and then what the records
-// refer to and the limits of the data model. Every fault is named with its record and the byte
+// refer to, the limits of the data model and the work budget (work_budget.h). Every fault is named with its record and the byte
 // offset of that record, e.g. "texture[2] (id 9): names texture page 7, which does not exist".
 //
 // Errors make a blob unloadable: the tools refuse it (LoadCheckedProduction), and the build refuses

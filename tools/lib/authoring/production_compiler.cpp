@@ -1,5 +1,7 @@
 #include "authoring/production_compiler.h"
 
+#include <yaml-cpp/depthguard.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -7,6 +9,7 @@
 #include <set>
 
 #include "authoring/source_names.h"
+#include "base/format_message.h"
 #include "authoring/production_check.h"
 #include "loader/production_format.h"
 #include "authoring/production_writer.h"
@@ -1328,6 +1331,12 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   Node root;
   try {
     root = YAML::Load(text);
+  } catch (const YAML::DeepRecursion& e) {
+    // The reader's own guard against a stack overflow; its message would only say "bad file".
+    reader.Error(e.mark, FormatMessage("lists and maps are nested deeper than %d levels; the reader stops there",
+                                       e.depth() - 1));
+    out.diagnostics = std::move(reader.diagnostics);
+    return false;
   } catch (const YAML::Exception& e) {
     reader.Error(e.mark, e.msg);
     out.diagnostics = std::move(reader.diagnostics);

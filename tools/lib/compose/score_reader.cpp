@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "base/format_message.h"
 #include "compose/pattern_text.h"
 #include "compose/score_synth.h"
 #include "compose/score_wav.h"
@@ -629,6 +630,17 @@ class ScoreReader {
       out.loopStart = first;
       out.loopLength = last - first;
     }
+    // The module's sample data, all samples together, is held to what a reader loads (64 MiB),
+    // and checked before this one is synthesised: every sample of a score may be valid alone and
+    // their sum still far too large to build.
+    const uint64_t bytes = static_cast<uint64_t>(frames) * (out.sixteenBit ? 2 : 1);
+    if (sampleBytes_ + bytes > kModuleInput.maxBytes)
+      throw ScoreFault{s.line, s.column,
+                       FormatMessage("the samples up to this one hold %llu bytes of sample data (this one %llu); a module "
+                                     "may be at most %zu MiB",
+                                     static_cast<unsigned long long>(sampleBytes_ + bytes),
+                                     static_cast<unsigned long long>(bytes), kModuleInput.maxBytes >> 20)};
+    sampleBytes_ += bytes;
     if (s.haveVoice) out.data = RenderVoice(s.voice, frames);
     if (out.data.empty()) throw ScoreFault{s.line, s.column, "the sample is empty"};
     // 8-bit samples keep the high byte; rounding here (not truncating there) avoids an offset.
@@ -651,6 +663,7 @@ class ScoreReader {
   }
 
   const std::string baseDir_;
+  uint64_t sampleBytes_ = 0;  // the sample data of the samples finished so far
   XmModule& m_;
   std::vector<std::string>* samplesRead_;
   int line_ = 0;
@@ -711,6 +724,12 @@ bool ComposeScoreFile(const std::string& path, std::vector<uint8_t>& xm, ScoreEr
   if (!ReadScore(text, path, baseDir, module, error, samplesRead)) return false;
   if (!WriteXm(module, xm, why)) {
     error = {path, 0, 0, why};
+    return false;
+  }
+  if (xm.size() > kModuleInput.maxBytes) {  // the readers' limit: nothing could load it
+    error = {path, 0, 0, FormatMessage("the module would be %zu bytes; a module may be at most %zu MiB", xm.size(),
+                                       kModuleInput.maxBytes >> 20)};
+    xm.clear();
     return false;
   }
   return true;

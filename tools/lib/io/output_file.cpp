@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/format_message.h"
+
 namespace vantoris {
 
 namespace {
@@ -19,19 +22,31 @@ namespace {
 // ----- removal on interruption -----
 // The handler may only use what is safe in a signal handler: plain arrays, unlink, kill, raise.
 
-constexpr int kRemovalSlots = 16;
+// Room for a video run cut into pieces (at most 64 processes, each with its file) beside the
+// files every command writes.
+constexpr int kRemovalSlots = 96;
+constexpr int kStopSlots = 72;
 constexpr size_t kMaxPath = 4096;
 char removalPaths[kRemovalSlots][kMaxPath];
 volatile sig_atomic_t removalUsed[kRemovalSlots];
+volatile pid_t stopProcesses[kStopSlots];  // 0: a free slot
+volatile sig_atomic_t stopSignals[kStopSlots];
 
+// The processes first, so that none of them writes a file again after it has been removed.
 void RemoveOnSignal(int signalNumber) {
+  for (int i = 0; i < kStopSlots; ++i) {
+    const pid_t process = stopProcesses[i];
+    if (process <= 0) continue;
+    kill(process, stopSignals[i]);
+    waitpid(process, nullptr, 0);
+  }
   RemoveRegisteredTemporaries();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
-// Only where the signal still has its default action: a command with a handler of its own calls
-// RemoveRegisteredTemporaries from it.
+// Only where the signal still has its default action: an interruption that the caller of the
+// program chose to ignore stays ignored.
 void InstallHandlers() {
   static bool installed = false;
   if (installed) return;
@@ -94,6 +109,21 @@ const char* KindOf(mode_t mode) {
   return "not a regular file";
 }
 
+// A FIFO's writer would block in open() until a reader comes, for ever if none does: it is opened
+// without blocking, retried for a while, and then given up with ENXIO.
+constexpr int kFifoReaderWaitMs = 5000;
+int OpenFifoForWriting(const std::string& path) {
+  for (int waited = 0;; waited += 20) {
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // writes then wait for the reader
+      return fd;
+    }
+    if (errno != ENXIO || waited >= kFifoReaderWaitMs) return -1;
+    usleep(20 * 1000);
+  }
+}
+
 bool WriteAll(int fd, const void* data, size_t size, int* error) {
   const auto* p = static_cast<const uint8_t*>(data);
   while (size > 0) {
@@ -128,6 +158,27 @@ void ForgetWhenInterrupted(int slot) {
   if (slot >= 0 && slot < kRemovalSlots) removalUsed[slot] = 0;
 }
 
+int StopWhenInterrupted(pid_t process, int signalNumber) {
+  InstallHandlers();
+  for (int i = 0; i < kStopSlots; ++i) {
+    if (stopProcesses[i] != 0) continue;
+    stopSignals[i] = signalNumber;
+    std::atomic_signal_fence(std::memory_order_seq_cst);  // the signal is set before the handler may read it
+    stopProcesses[i] = process;
+    return i;
+  }
+  return -1;
+}
+
+void ForgetStopWhenInterrupted(int slot) {
+  if (slot >= 0 && slot < kStopSlots) stopProcesses[slot] = 0;
+}
+
+void ForgetEverythingWhenInterrupted() {
+  for (volatile sig_atomic_t& used : removalUsed) used = 0;
+  for (volatile pid_t& process : stopProcesses) process = 0;
+}
+
 void RemoveRegisteredTemporaries() {
   for (int i = 0; i < kRemovalSlots; ++i)
     if (removalUsed[i]) unlink(removalPaths[i]);
@@ -135,9 +186,19 @@ void RemoveRegisteredTemporaries() {
 
 std::string TemporaryNameBeside(const std::string& path) {
   static int count = 0;
-  std::string name = path + ".partial-" + std::to_string(getpid());
-  if (count++ > 0) name += "-" + std::to_string(count);
-  return name;
+  std::string suffix = ".partial-" + std::to_string(getpid());
+  if (count++ > 0) suffix += "-" + std::to_string(count);
+  // A name near the file system's limit (255 bytes on most) is cut short before the suffix, so
+  // that its temporary can be made, with room left for the names a command derives from its
+  // temporary (video's ".pieces.txt", ".piece12.mp4", ".wav.partial-PID").
+  constexpr size_t kDerivedRoom = 32;
+  const std::string folder = FolderOf(path);
+  const long limit = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  const size_t nameMax = limit > 0 ? static_cast<size_t>(limit) : 255;
+  std::string name = path.substr(folder.size());
+  if (name.size() + suffix.size() + kDerivedRoom > nameMax)
+    name.resize(nameMax > suffix.size() + kDerivedRoom ? nameMax - suffix.size() - kDerivedRoom : 1);
+  return folder + name + suffix;
 }
 
 OutputFile::~OutputFile() { Discard(); }
@@ -180,7 +241,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     if (S_ISDIR(st.st_mode)) return Fail(error, "is a folder, not a file name");
     if (!S_ISREG(st.st_mode)) {
       // Written in place: replacing a device or a pipe by a regular file would break it.
-      fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      fd_ = S_ISFIFO(st.st_mode) ? OpenFifoForWriting(target_) : open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd_ < 0 && errno == ENXIO && S_ISFIFO(st.st_mode))
+        return Fail(error, FormatMessage("cannot write to a FIFO (no program opened it for reading within %d s)",
+                                         kFifoReaderWaitMs / 1000));
       if (fd_ < 0) return Fail(error, std::string("cannot write to ") + KindOf(st.st_mode) + " (" + std::strerror(errno) + ")");
       return true;
     }

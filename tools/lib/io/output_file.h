@@ -4,11 +4,14 @@
 //     it ("NAME.partial-PID") and renamed over it only once everything is written;
 //   - a symbolic link is followed, and its final target written the same way (the link stays);
 //   - a device, FIFO or socket (/dev/null, a pipe a player reads) is written directly, never
-//     replaced, and its write errors are reported (/dev/full says "No space left on device");
+//     replaced, and its write errors are reported (/dev/full says "No space left on device"); a
+//     FIFO that no program opens for reading within a few seconds is given up with a message;
 //   - "-" is standard output.
 // Temporaries are removed when the run is interrupted by SIGINT, SIGTERM or SIGHUP, and when an
 // OutputFile is dropped without Commit. Every failure is one line naming the path.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -59,14 +62,20 @@ inline bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>&
   return WriteOutputFile(path, bytes.data(), bytes.size(), error);
 }
 
-// Removal of temporary files when the run is interrupted (SIGINT, SIGTERM, SIGHUP): the handler
-// unlinks every registered path and ends the process by the same signal. A command that installs
-// a handler of its own (to stop its child processes first) calls RemoveRegisteredTemporaries from
-// it; the handler here is installed only where a signal still has its default action.
+// The one registry of what an interrupted run (SIGINT, SIGTERM, SIGHUP) cleans up: its handler
+// first stops every registered child process (an encoder writing one of the files, a process
+// drawing a piece of a video) with the signal given for it and waits for it, then unlinks every
+// registered path, and ends the process by the same signal. The handler is installed only where a
+// signal still has its default action.
 int RemoveWhenInterrupted(const std::string& path);  // a slot, or -1 when all are taken
 void ForgetWhenInterrupted(int slot);
+int StopWhenInterrupted(pid_t process, int signalNumber);  // a slot, or -1 when all are taken
+void ForgetStopWhenInterrupted(int slot);
+// In a child process just after fork: what its parent registered is the parent's to clean up.
+void ForgetEverythingWhenInterrupted();
 void RemoveRegisteredTemporaries();  // safe in a signal handler
-// A temporary name for `path` in the same folder, unique to this process and this call.
+// A temporary name for `path` in the same folder, unique to this process and this call; a name near
+// the file system's limit is shortened before its suffix so that the temporary can be made.
 std::string TemporaryNameBeside(const std::string& path);
 
 }  // namespace vantoris

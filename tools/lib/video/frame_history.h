@@ -1,14 +1,7 @@
-// What a frame of the show leaves for the frames after it, and so where a render that starts in the
-// middle of a run has to begin drawing (frames drawn and dropped) for its pictures to equal those of
-// a render from the start. A frame's picture depends on earlier frames only through
-//  - the capture slots: an echo or a distortion of a slot not captured earlier in the same frame
-//    shows what the slot's last capture took, in the frame that made it;
-//  - the last camera: a scene view whose camera path has no keys uses the camera of the last view
-//    whose path has keys, as evaluated in that view's frame;
-//  - scene animation: an object without keys in the view's animation set keeps the colour the last
-//    set that gave it one left, and a path object below a parent carries its animation matrix over
-//    from every earlier update of its scene.
-// These are worked out from the timeline and the frame clocks alone, without drawing.
+// Where a render that starts in the middle of a run has to begin drawing (frames drawn and
+// dropped) for its pictures to equal those of a render from the start: a frame's picture depends
+// on earlier frames only through the state drawing carries over (render/frame_carry.h), which is
+// followed from the timeline and the frame clocks alone, without drawing.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +15,6 @@
 #include <vector>
 
 #include "video/mp4_check.h"
-
-extern char** environ;
 
 namespace vantoris {
 
@@ -87,21 +85,31 @@ std::unique_ptr<VideoEncoder> VideoEncoder::Start(const EncoderSettings& setting
     *error = std::string("cannot start the video encoder (") + std::strerror(errno) + ")";
     return nullptr;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (settings.piecesListPath.empty())
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
-  else
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fileno(encoder->messages_), STDERR_FILENO);
-
   const std::vector<std::string> arguments = EncoderArguments(settings, program);
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  const int spawned = posix_spawn(&encoder->pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const bool fromPipe = settings.piecesListPath.empty();
+  const int messagesFd = fileno(encoder->messages_);
+  const pid_t parent = getpid();
+  // fork rather than posix_spawn: the encoder must die with the tool (a parent-death signal), or a
+  // killed render would leave it finishing a temporary nobody removes. Between fork and exec only
+  // async-signal-safe calls.
+  const pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    signal(SIGPIPE, SIG_DFL);
+    const int in = fromPipe ? pipeFds[0] : open("/dev/null", O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        dup2(messagesFd, STDERR_FILENO) < 0)
+      _exit(127);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  const int spawned = child < 0 ? errno : 0;
+  encoder->pid_ = child;
   close(pipeFds[0]);
   if (spawned != 0) {
     close(pipeFds[1]);

@@ -1,0 +1,13 @@
+#include "shell/frame_warm_up.h"
+
+#include "render/show_frame.h"
+#include "shell/show_clock.h"
+
+namespace vantoris {
+
+void DrawWarmedUpFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs) {
+  if (clockMs >= kFrameSleepMs) DrawShowFrame(state, timelineHead, clockMs - kFrameSleepMs);
+  DrawShowFrame(state, timelineHead, clockMs);
+}
+
+}  // namespace vantoris
