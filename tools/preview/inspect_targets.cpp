@@ -37,12 +37,12 @@ std::vector<InspectTarget> InspectTargets(const Production& production, const So
   return targets;
 }
 
-int FindInspectTarget(const std::vector<InspectTarget>& targets, const std::string& spec, std::string* why) {
+int FindInspectTarget(const std::vector<InspectTarget>& targets, const std::string& wanted, std::string* why) {
   for (size_t i = 0; i < targets.size(); ++i)
-    if (targets[i].name == spec) return static_cast<int>(i);
+    if (targets[i].name == wanted) return static_cast<int>(i);
   // "object:NAME": the first scene's object of that name.
-  if (spec.rfind("object:", 0) == 0 && spec.find('/') == std::string::npos) {
-    const std::string suffix = "/" + spec.substr(7);
+  if (wanted.rfind("object:", 0) == 0 && wanted.find('/') == std::string::npos) {
+    const std::string suffix = "/" + wanted.substr(7);
     for (size_t i = 0; i < targets.size(); ++i) {
       const std::string& name = targets[i].name;
       if (targets[i].kind == InspectTarget::kObject && name.size() > suffix.size() &&
@@ -51,8 +51,8 @@ int FindInspectTarget(const std::vector<InspectTarget>& targets, const std::stri
     }
   }
   if (why) {
-    const bool known = spec.rfind("texture:", 0) == 0 || spec.rfind("page:", 0) == 0 || spec.rfind("object:", 0) == 0;
-    *why = known ? "the production has no " + spec : "'" + spec + "' is not texture:NAME, page:NAME or object:NAME";
+    const bool known = wanted.rfind("texture:", 0) == 0 || wanted.rfind("page:", 0) == 0 || wanted.rfind("object:", 0) == 0;
+    *why = known ? "the production has no " + wanted : "'" + wanted + "' is not texture:NAME, page:NAME or object:NAME";
   }
   return -1;
 }

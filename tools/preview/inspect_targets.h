@@ -25,9 +25,9 @@ struct InspectTarget {
 // Every target of a production, in stepping order.
 std::vector<InspectTarget> InspectTargets(const Production& production, const SourceIndex& index);
 
-// The target `spec` names ("texture:NAME", "page:NAME", "object:NAME", "object:SCENE/NAME");
+// The target `wanted` names, as written ("texture:NAME", "page:NAME", "object:NAME", "object:SCENE/NAME");
 // -1 with the reason when none.
-int FindInspectTarget(const std::vector<InspectTarget>& targets, const std::string& spec, std::string* why);
+int FindInspectTarget(const std::vector<InspectTarget>& targets, const std::string& wanted, std::string* why);
 
 // The records a target shows; null when the production has none such (any more).
 const Texture* TargetTexture(const Production& production, const InspectTarget& target);

@@ -79,8 +79,8 @@ void Inspector::SetProduction(const Production& production, const SourceIndex& i
   }
 }
 
-bool Inspector::Select(const std::string& spec, std::string* why) {
-  if (spec == "off") {
+bool Inspector::Select(const std::string& wanted, std::string* why) {
+  if (wanted == "off") {
     if (current_ >= 0) last_ = current_;
     current_ = -1;
     wanted_.reset();
@@ -92,12 +92,12 @@ bool Inspector::Select(const std::string& spec, std::string* why) {
     return false;
   }
   const int count = static_cast<int>(targets_.size());
-  if (spec == "next" || spec == "previous") {
-    const int from = current_ >= 0 ? current_ : last_ - (spec == "next" ? 1 : -1);
-    Show(((from + (spec == "next" ? 1 : -1)) % count + count) % count);
+  if (wanted == "next" || wanted == "previous") {
+    const int from = current_ >= 0 ? current_ : last_ - (wanted == "next" ? 1 : -1);
+    Show(((from + (wanted == "next" ? 1 : -1)) % count + count) % count);
     return true;
   }
-  const int found = FindInspectTarget(targets_, spec, why);
+  const int found = FindInspectTarget(targets_, wanted, why);
   if (found < 0) return false;
   Show(found);
   return true;

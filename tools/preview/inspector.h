@@ -29,9 +29,9 @@ class Inspector {
   ~Inspector();
 
   void SetProduction(const Production& production, const SourceIndex& index);
-  // Shows the target `spec` names ("off" ends inspecting, "next" and "previous" step); false with
+  // Shows the target `wanted` names, as written ("off" ends inspecting, "next" and "previous" step); false with
   // the reason when there is none such.
-  bool Select(const std::string& spec, std::string* why);
+  bool Select(const std::string& wanted, std::string* why);
   bool active() const { return current_ >= 0; }
   void SetWireframe(bool on);
   void SetNormals(bool on);
@@ -62,7 +62,7 @@ class Inspector {
   const Production* production_ = nullptr;
   std::vector<InspectTarget> targets_;
   int current_ = -1, last_ = 0;
-  std::optional<std::string> wanted_;  // a name asked for before the production was there
+  std::optional<std::string> wanted_;  // a target the version playing lacks, shown once one has it
   std::vector<uint32_t> textures_;     // the uploaded images: one, or a page's four layers
   std::vector<const uint8_t*> images_;
   bool wireframe_ = true, normals_ = false;

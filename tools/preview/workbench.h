@@ -67,7 +67,7 @@ class Workbench {
   bool HandleCommand(const WorkbenchCommand& command);
 
   // Shows one texture, page or object alone ("texture:stone", ...; "off"); false with the reason.
-  bool Inspect(const std::string& spec, std::string* why) { return inspector_.Select(spec, why); }
+  bool Inspect(const std::string& wanted, std::string* why) { return inspector_.Select(wanted, why); }
 
   // The timeline to draw, with muted entries left out and the fly camera in place; called once a
   // frame, it also moves the fly camera by the keys held.
