@@ -4,6 +4,8 @@
 // `vantoris-tool frames` renders.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "authoring/music_clock.h"
 #include "authoring/production_compiler.h"
 #include "data/embedded.h"
@@ -395,10 +397,10 @@ TEST_F(WorkbenchOnXTest, TheFlyCamerasKeyPastedIntoTheSourceShowsTheFlyView) {
   EXPECT_EQ(DifferingPixelsOutside(flown, Screenshot()), 0) << *key;
 }
 
-TEST_F(WorkbenchOnXTest, ATimelineEditRebuildsTheTimelineAloneAndShowsWhatAFullLoadShows) {
+TEST_F(WorkbenchOnXTest, TimelineAndPageEditsRebuildWhatTheyChangeAndShowWhatAFullLoadShows) {
   const std::string show = dir + "/show.yaml";
   WriteShowWithMarker(show);
-  ASSERT_TRUE(Start({show, "--clean", "--at", "3000"})) << WhyNot();
+  ASSERT_TRUE(Start({show, "--clean", "--at", "4:8"})) << WhyNot();  // the grove: sky, bark, stone
   Key("space");
   const std::optional<std::string> paused = NextStatus("paused at ");
   ASSERT_TRUE(paused) << WhyNot();
@@ -406,15 +408,20 @@ TEST_F(WorkbenchOnXTest, ATimelineEditRebuildsTheTimelineAloneAndShowsWhatAFullL
   struct Edit {
     const char* what;
     std::string from, to;
-    bool timelineOnly;
+    const char* built;  // the end of the status line
   };
+  // The stone page is the lattice's deformer map, so changing it rebuilds everything; the sky
+  // page is read by no deformer.
   const Edit edits[] = {
-      {"a timeline colour", "color: [255, 0, 0], blend: opaque}", "color: [0, 200, 90], blend: opaque}", true},
-      {"a texture page's ramp", "from: [12, 24, 70], to: [150, 215, 255]", "from: [70, 24, 12], to: [255, 215, 150]",
-       false},
-      {"a scene's object", "scale: 1.5,", "scale: 1.2,", false},
+      {"a timeline colour", "color: [255, 0, 0], blend: opaque}", "color: [0, 200, 90], blend: opaque}",
+       " ms (timeline only)"},
+      {"a page a deformer reads", "from: [12, 24, 70], to: [150, 215, 255]", "from: [70, 24, 12], to: [255, 215, 150]",
+       " ms"},
+      {"a page no deformer reads", "from: [120, 150, 205], to: [214, 226, 242]", "from: [205, 150, 120], to: [242, 226, 214]",
+       " ms (1 page painted)"},
+      {"a scene's object", "scale: [0.25, 1, 0.25]}", "scale: [0.3, 1, 0.3]}", " ms"},
       {"a timeline window", "{kind: scene, start: \"0:0\", end: \"1:0\", scene: void",
-       "{kind: scene, start: \"0:0\", end: \"0:60\", scene: void", true},
+       "{kind: scene, start: \"0:0\", end: \"0:60\", scene: void", " ms (timeline only)"},
   };
   std::string text = ReadText(show);
   int number = 0;
@@ -426,7 +433,7 @@ TEST_F(WorkbenchOnXTest, ATimelineEditRebuildsTheTimelineAloneAndShowsWhatAFullL
     WriteText(show, text);
     const std::optional<std::string> reloaded = NextStatus("reloaded " + std::to_string(++number) + " in ");
     ASSERT_TRUE(reloaded) << WhyNot();
-    EXPECT_EQ(reloaded->find("(timeline only)") != std::string::npos, edit.timelineOnly) << *reloaded;
+    EXPECT_EQ(reloaded->substr(reloaded->size() - std::strlen(edit.built)), edit.built) << *reloaded;
     std::this_thread::sleep_for(milliseconds(200));
     const WindowPicture rendered = RenderedFrame(clockMs, show);
     WindowPicture shown = Screenshot();

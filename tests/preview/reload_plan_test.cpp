@@ -22,6 +22,8 @@ timeline:
 std::vector<uint8_t> Blob(const std::string& source) {
   CompiledProduction out;
   EXPECT_TRUE(CompileProductionSource(source, {}, out));
+  for (const SourceDiagnostic& d : out.diagnostics)
+    if (d.severity == SourceDiagnostic::kError) ADD_FAILURE() << d.ToString("source");
   return out.blob;
 }
 
@@ -52,6 +54,28 @@ TEST(ReloadPlanTest, OnlyTimelineEditsKeepTexturesAndScenes) {
   };
   for (const Case& c : cases) EXPECT_EQ(OnlyTimelineDiffers(playing, Blob(c.source)), c.timelineOnly) << c.what;
   EXPECT_FALSE(OnlyTimelineDiffers(playing, {1, 2, 3})) << "a blob that does not decode";
+}
+
+TEST(ReloadPlanTest, PageEditsPaintThePagesThatChangedUnlessADeformerReadsThem) {
+  const std::vector<uint8_t> playing = Blob(kSource);
+  const std::string seed = Edited("seed: 7", "seed: 8");
+  EXPECT_EQ(ChangedPagesAlone(playing, Blob(seed)), (std::vector<int>{0}));
+  std::string withTimeline = seed;
+  withTimeline.replace(withTimeline.find("color: [255, 0, 0]"), 18, "color: [0, 0, 255]");
+  EXPECT_EQ(ChangedPagesAlone(playing, Blob(withTimeline)), (std::vector<int>{0})) << "and the timeline";
+  EXPECT_FALSE(ChangedPagesAlone(playing, Blob(kSource))) << "no page changed";
+  std::string withObject = seed;
+  withObject.replace(withObject.find("scale: 1.5"), 10, "scale: 1.2");
+  EXPECT_FALSE(ChangedPagesAlone(playing, Blob(withObject))) << "and a scene";
+  // A deformer whose map is cut from the page: the meshes change with it.
+  const std::string deformer = "    objects: [{name: o, type: cube, scale: 1.5}, "
+                               "{type: deform, map: t, mode: move, vector: [0, 1, 0], targets: [o]}]\n";
+  const std::string objects = "    objects: [{name: o, type: cube, scale: 1.5}]\n";
+  std::string deformed = kSource;
+  deformed.replace(deformed.find(objects), objects.size(), deformer);
+  std::string deformedSeed = deformed;
+  deformedSeed.replace(deformedSeed.find("seed: 7"), 7, "seed: 8");
+  EXPECT_FALSE(ChangedPagesAlone(Blob(deformed), Blob(deformedSeed)));
 }
 
 }  // namespace

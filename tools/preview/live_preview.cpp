@@ -105,7 +105,7 @@ class LivePreview : private WorkbenchHost {
   RenderState render_;
   std::unique_ptr<Production> production_;
   std::vector<uint8_t> blob_;  // the production's blob
-  bool timelineOnly_ = false;  // the last reload built the timeline alone
+  std::string reloadNote_;  // what the last reload built alone: " (timeline only)", " (1 page painted)"
   std::shared_ptr<const PreviewSong> song_;
   std::unique_ptr<PreviewMusic> music_;
   std::unique_ptr<BuildWorker> worker_;
@@ -331,10 +331,17 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   // supersedes this one, whose remaining operations are then skipped (the loader reads
   // paintTextures before each one) and whose result is dropped.
   std::string error;
-  // A timeline edit keeps the textures, meshes and display lists of the version playing.
-  timelineOnly_ = OnlyTimelineDiffers(blob_, build.blob);
-  std::unique_ptr<Production> next = timelineOnly_ ? RebuildTimeline(*production_, build.blob, &error) : nullptr;
-  timelineOnly_ = next != nullptr;
+  // A timeline edit keeps the textures, meshes and display lists of the version playing; a page
+  // edit also paints the pages that changed again, in place.
+  std::unique_ptr<Production> next;
+  reloadNote_.clear();
+  if (OnlyTimelineDiffers(blob_, build.blob)) {
+    next = RebuildTimeline(*production_, build.blob, &error);
+    if (next) reloadNote_ = " (timeline only)";
+  } else if (const auto pages = ChangedPagesAlone(blob_, build.blob)) {
+    if (RepaintPages(*production_, build.blob, *pages, &error)) next = RebuildTimeline(*production_, build.blob, &error);
+    if (next) reloadNote_ = pages->size() == 1 ? " (1 page painted)" : " (" + std::to_string(pages->size()) + " pages painted)";
+  }
   if (!next) {
     next = LoadVersion(build.blob, &error);
     if (!next && error.empty()) {
@@ -446,8 +453,8 @@ void LivePreview::Present() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
   ShowOnWindow();
   if (reloadStarted_) {
-    Status(reloadFailed_ ? "failed %d in %d ms" : timelineOnly_ ? "reloaded %d in %d ms (timeline only)" : "reloaded %d in %d ms",
-           reloads_, ElapsedMs(*reloadStarted_));
+    if (reloadFailed_) Status("failed %d in %d ms", reloads_, ElapsedMs(*reloadStarted_));
+    else Status("reloaded %d in %d ms%s", reloads_, ElapsedMs(*reloadStarted_), reloadNote_.c_str());
     reloadStarted_.reset();
   }
   if (!pendingStatus_.empty()) {
