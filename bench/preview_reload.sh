@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The live preview's reload time, from the moment a file is saved to the moment the new version is
 # on screen: for edits of the show's own production source (a comment, a timeline entry's colour,
-# which rebuilds the timeline alone, a texture page's colour ramp, an object's size in a scene),
+# which rebuild the timeline alone; a texture page's colour ramp, which paints that page alone; the
+# same in the page a deformer reads, and an object's size in a scene, which rebuild everything),
 # and for edits of its score (a music change recomposes the module, rebuilds its clock, recompiles
 # the production against it, and plays the new song from the same clock). Each file is saved a few times with a one-line
 # change; for the saves (sorted) the script prints the preview's own figure (first file event to the
@@ -84,7 +85,8 @@ measure() {
 }
 measure show.yaml "production source comment" "#"
 measure show.yaml "timeline colour edit" "color: [0.3, 0.3, 0.35]" "color: [0.3, 0.3, 0.4]"
-measure show.yaml "texture page edit" "to: [150, 215, 255]" "to: [150, 215, 250]"
+measure show.yaml "texture page edit" "to: [214, 226, 242]" "to: [214, 226, 240]"
+measure show.yaml "deformer's page edit" "to: [150, 215, 255]" "to: [150, 215, 250]"
 measure show.yaml "scene object edit" "position: [2.6, 0, 0], scale: 0.45" "position: [2.6, 0, 0], scale: 0.5"
 measure music.score "music score edit" ";"
 echo escape >&3
