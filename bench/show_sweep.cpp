@@ -1,5 +1,5 @@
 // What each moment of the show costs to draw on this machine's OpenGL: a sweep of the whole run
-// (clock 0 to 89290 ms, every --step ms of clock), each frame drawn headless as the live loop draws
+// (clock 0 to the production's end, every --step ms of clock), each frame drawn headless as the live loop draws
 // it and finished with glFinish. The sweep is drawn --repeat times over and every frame keeps its
 // cheapest time, so that other load on the machine counts less; it is drawn once more first, so
 // that the driver's one-time work for new state does not either. Prints the median, the 95th
@@ -35,7 +35,6 @@ namespace {
 
 using namespace vantoris;
 
-constexpr int kShowEndMs = 89290;
 
 double CpuMs() {
   timespec t{};
@@ -61,7 +60,7 @@ Cost Draw(RenderState& state, const Production& production, int clockMs) {
   return {WallMs() - wall, CpuMs() - cpu};
 }
 
-void Report(const char* what, std::vector<std::pair<double, int>> frames) {
+void Report(const char* what, std::vector<std::pair<double, int>> frames, int loopMs) {
   std::sort(frames.begin(), frames.end());
   const double median = frames[frames.size() / 2].first;
   const double p95 = frames[std::min(frames.size() - 1, frames.size() * 95 / 100)].first;
@@ -71,7 +70,7 @@ void Report(const char* what, std::vector<std::pair<double, int>> frames) {
   std::printf("  heaviest:");
   for (size_t i = 0; i < 10 && i < frames.size(); ++i) {
     const auto& f = frames[frames.size() - 1 - i];
-    std::printf(" %d (timeline %d) %.1f;", f.second, f.second % 60210, f.first);
+    std::printf(" %d (timeline %d) %.1f;", f.second, f.second % loopMs, f.first);
   }
   std::printf("\n");
 }
@@ -82,7 +81,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> file;
   const uint8_t* blob = productionData.data;
   size_t size = productionData.size;
-  int width = 1024, height = 768, step = 100, repeat = 3, from = 0, to = kShowEndMs;
+  int width = 1024, height = 768, step = 100, repeat = 3, from = 0, to = -1;  // -1: the production's end
   bool list = false;
   for (int i = 1; i < argc; ++i)
     if (!std::strcmp(argv[i], "--list")) list = true;
@@ -119,6 +118,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<int> clocks;
+  if (to < 0) to = production.length.endMs;
   for (int t = from; t < to; t += step) clocks.push_back(t);
   if (clocks.empty()) {
     std::fprintf(stderr, "bench_show_sweep: no clock value from %d ms to %d ms (--to is exclusive)\n", from, to);
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
               width, height, clocks.size(), step, from, repeat, threads ? threads : "unset");
   if (list)
     for (size_t i = 0; i < clocks.size(); ++i) std::printf("%d %.2f %.2f\n", clocks[i], wall[i].first, cpu[i].first);
-  Report("clock time", wall);
-  Report("processor time", cpu);
+  Report("clock time", wall, production.length.loopMs);
+  Report("processor time", cpu, production.length.loopMs);
   return 0;
 }

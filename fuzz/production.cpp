@@ -1,7 +1,7 @@
 // Any byte string through the checked reading of a production: decoding (by the named reader and
 // by the show's unnamed one, which must agree), the reference and limit checks, the writer (a
 // decodable blob must write back to the identical bytes) and, for blobs without errors, the whole
-// runtime build without OpenGL.
+// runtime build without OpenGL, whose show length (from the optional show record) must be usable.
 //
 //   UBSAN_OPTIONS=halt_on_error=1 build-fuzz/fuzz/fuzz_production -max_len=4096 WORK fuzz/corpus/production
 //
@@ -71,6 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.maxBytes = 32 << 20;
   Production production;
   std::string buildError;
-  BuildProduction(production, records, options, &buildError);
+  if (BuildProduction(production, records, options, &buildError)) {
+    // Every frame takes the clock modulo the loop length, and the main loop compares it with the end.
+    if (production.length.loopMs < 1 || production.length.endMs < 1 ||
+        production.length.loopMs != static_cast<int>(records.loopMs))
+      std::abort();
+  }
   return 0;
 }

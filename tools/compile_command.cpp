@@ -4,10 +4,9 @@
 #include <string>
 
 #include "authoring/production_compiler.h"
-#include "data/embedded.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
-#include "repeat_limiter.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -21,7 +20,7 @@ int RunCompile(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "-o") == 0 && i + 1 < argc) {
       output = argv[++i];
-    } else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc) {
+    } else if ((std::strcmp(argv[i], "--module") == 0 || std::strcmp(argv[i], "--score") == 0) && i + 1 < argc) {
       module = argv[++i];
     } else if (std::strcmp(argv[i], "--strict") == 0) {
       strict = true;
@@ -37,29 +36,17 @@ int RunCompile(int argc, char** argv) {
   std::vector<uint8_t> text;
   std::string why;
   if (!ReadInputFile(source, kSourceInput, &text, &why)) return Fail(kName, why);
-  MusicClock music;
-  CompileOptions options;
-  if (!module.empty()) {
-    std::vector<uint8_t> bytes;
-    if (!ReadInputFile(module, kModuleInput, &bytes, &why)) return Fail(kName, why);
-    if (!music.Build(bytes.data(), bytes.size(), &why)) return Fail(kName, module + ": " + why);
-    options.music = &music;
-  } else if (musicModule.size > 0 && music.Build(musicModule.data, musicModule.size, &why)) {
-    // Without --module, musical positions are timed by the show's own music built into the tool.
-    options.music = &music;
+  // Without --module, musical positions are timed by the show's own music built into the tool.
+  MusicInput music;
+  if (!LoadMusicInput(kName, module, &music)) return kExitFailure;
+  const MusicClock* clock = nullptr;
+  if (music.given || !music.module.empty()) {
+    clock = ClockOf(kName, music);
+    if (!clock && music.given) return kExitFailure;
   }
   CompiledProduction result;
-  bool ok = CompileProductionSource(std::string(text.begin(), text.end()), options, result);
-  if (module.empty() && options.music && result.usesMusicalPositions)
-    std::fprintf(stderr, "vantoris-tool compile: no --module given: musical positions are timed by the show's own music\n");
   int warnings = 0;
-  RepeatLimiter limiter;
-  for (const SourceDiagnostic& d : result.diagnostics) {
-    const std::string line = d.ToString(source);
-    if (limiter.Admit(line)) std::fprintf(stderr, "%s\n", line.c_str());
-    warnings += d.severity == SourceDiagnostic::kWarning;
-  }
-  limiter.PrintSummary(kName, stderr);
+  const bool ok = CompileSourceText(kName, source, text, clock, !module.empty(), &result, &warnings);
   if (ok && strict && warnings > 0)
     return Fail(kName, std::to_string(warnings) + " warning" + (warnings == 1 ? "" : "s") + " and --strict; nothing written");
   if (!ok) return kExitFailure;
@@ -69,7 +56,7 @@ int RunCompile(int argc, char** argv) {
 
 const CommandRegistration registration(
     {kName, "compile a production source (YAML) into a production blob", RunCompile,
-     "vantoris-tool compile SHOW.yaml [--module MUSIC.xm] [--strict] -o SHOW.bin|-\n"
+     "vantoris-tool compile SHOW.yaml [--module MUSIC.xm|MUSIC.score] [--strict] -o SHOW.bin|-\n"
      "  without --module, musical positions (order:row) are timed by the show's own music"});
 
 }  // namespace

@@ -1,5 +1,6 @@
-// vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR: renders, without
-// a window, the pictures the show draws at the given clock times into DIR/frame_<T>.png.
+// vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] [--module FILE] --out DIR:
+// renders, without a window, the pictures the show draws at the given clock times (milliseconds or
+// musical positions) into DIR/frame_<ms>.png.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "io/png_file.h"
 #include "render/show_frame.h"
 #include "shell/show_clock.h"
+#include "show_inputs.h"
 #include "video/frame_history.h"
 #include "tool_commands.h"
 
@@ -33,14 +35,16 @@ std::vector<int> ClocksLeadingTo(const RenderState& state, const Production& pro
   for (int t = clockMs % kFrameStepMs; t <= clockMs; t += kFrameStepMs) steps.push_back(t);
   const int64_t last = static_cast<int64_t>(steps.size()) - 1;
   const int64_t first =
-      std::min(std::max<int64_t>(last - 1, 0), FirstFrameToDraw(state, production.timelineHead, steps, {last, last + 1}));
+      std::min(std::max<int64_t>(last - 1, 0), FirstFrameToDraw(state, production.timelineHead, steps, {last, last + 1},
+                                                            production.length.loopMs));
   return std::vector<int>(steps.begin() + first, steps.end());
 }
 
 struct Options {
-  std::vector<int> times;
+  std::vector<std::string> times;  // as written: clock ms or musical positions
   ShowSize size;
   std::string production;
+  std::string module;
   std::string out;
 };
 
@@ -50,38 +54,27 @@ std::string FrameName(int clockMs) {
   return name;
 }
 
-bool ParseTimes(const std::string& text, std::vector<int>& times, std::string& error) {
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    const std::string item = text.substr(start, comma - start);
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end != 0 || errno == ERANGE || value < 0 || value > 0x7FFFFFFF - kFrameStepMs) {
-      error = "--at: '" + item + "' is not a clock time in milliseconds";
-      return false;
-    }
-    times.push_back(static_cast<int>(value));
-    start = comma + 1;
-  }
-  return true;
-}
-
 // Returns 0 when the options are usable, else the exit status after printing why.
 int ParseOptions(int argc, char** argv, Options& options) {
   std::string error;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
-    const bool takesValue =
-        option == "--at" || option == "--size" || option == "--production" || option == "--out";
+    const bool takesValue = option == "--at" || option == "--size" || option == "--production" ||
+                            option == "--module" || option == "--score" || option == "--out";
     if (!takesValue) return UsageError(kName, "unknown option '" + option + "'");
     if (i + 1 >= argc) return UsageError(kName, option + " needs a value");
     const std::string value = argv[++i];
     bool ok = true;
-    if (option == "--at") ok = ParseTimes(value, options.times, error);
+    if (option == "--at") {
+      for (size_t start = 0; start <= value.size();) {
+        const size_t comma = std::min(value.find(',', start), value.size());
+        options.times.push_back(value.substr(start, comma - start));
+        start = comma + 1;
+      }
+    }
     if (option == "--size") ok = ParseShowSize(value, options.size, error);
     if (option == "--production") options.production = value;
+    if (option == "--module" || option == "--score") options.module = value;
     if (option == "--out") options.out = value;
     if (!ok) return UsageError(kName, error);
   }
@@ -93,14 +86,24 @@ int RunFrames(int argc, char** argv) {
   Options options;
   if (int status = ParseOptions(argc, argv, options)) return status;
 
+  MusicInput music;
+  if (!LoadMusicInput(kName, options.module, &music)) return kExitFailure;
+  std::vector<int> times;
+  for (const std::string& text : options.times) {
+    int ms = 0;
+    std::string error;
+    if (!ParseClockTime(kName, "--at", text, music, &ms, &error)) return UsageError(kName, error);
+    if (ms > 0x7FFFFFFF - kFrameStepMs) return UsageError(kName, "--at: '" + text + "' is too late a clock time");
+    times.push_back(ms);
+  }
   ProductionSource source;
-  if (!LoadProductionSource(kName, options.production, &source)) return kExitFailure;
+  if (!LoadProductionInput(kName, options.production, music, &source)) return kExitFailure;
 
   FrameFolder folder;
   std::string why;
   if (!folder.Create(options.out, &why)) return Fail(kName, why);
   const std::string earlier = folder.EarlierFramesNote([&](const std::string& name) {
-    for (int clockMs : options.times)
+    for (int clockMs : times)
       if (name == FrameName(clockMs)) return true;
     return false;
   });
@@ -111,7 +114,7 @@ int RunFrames(int argc, char** argv) {
   RenderState& state = *show.state;
   const Production& production = *show.production;
 
-  for (int clockMs : options.times) {
+  for (int clockMs : times) {
     for (int drawn : ClocksLeadingTo(state, production, clockMs)) DrawShowFrame(state, production, drawn);
     std::vector<uint8_t> pixels = show.display->ReadPixels();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
@@ -126,8 +129,10 @@ int RunFrames(int argc, char** argv) {
 
 const CommandRegistration registration(
     {kName, "render the show's pictures at given clock times into PNG files", RunFrames,
-     "vantoris-tool frames --at T1,T2,... [--size WxH] [--production FILE] --out DIR\n"
-     "  T: show-clock milliseconds; each picture is DIR/frame_<T>.png, T in six digits (frame_001500.png);\n"
+     "vantoris-tool frames --at T1,T2,... [--size WxH] [--production SHOW.yaml|SHOW.bin]\n"
+     "                     [--module MUSIC.xm|MUSIC.score] --out DIR\n"
+     "  T: clock milliseconds or a musical position (4:0, 2:32+3); each picture is DIR/frame_<ms>.png,\n"
+     "  the clock value in six digits (frame_001500.png);\n"
      "  WxH: even sides from 2 to 4096 pixels, 640x480 by default"});
 
 }  // namespace

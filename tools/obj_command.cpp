@@ -1,8 +1,9 @@
-// vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj
+// vantoris-tool obj [PRODUCTION.bin] [--scene ID|NAME] [--object ID|NAME] [--world] --out FILE.obj
 // Loads a production (the embedded one by default) exactly as the show does, meshes finished and
 // modified, and writes them as Wavefront OBJ: one group per object, in object space, or in scene
 // space with --world.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +15,11 @@
 #include "data/embedded.h"
 #include "loader/load_production.h"
 #include "authoring/production_check.h"
+#include "authoring/production_compiler.h"
 #include "io/obj_writer.h"
 #include "io/input_file.h"
 #include "io/output_file.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 
 namespace vantoris::tool {
@@ -26,8 +29,10 @@ constexpr const char* kName = "obj";
 
 struct ObjOptions {
   std::string input;  // empty: the embedded production
+  std::string module;  // the music that times a source's positions; empty: the embedded module
   std::string output;
   std::optional<int> sceneId, objectId;
+  std::string sceneName, objectName;  // given by name: looked up in the YAML source
   bool world = false;
 };
 
@@ -50,13 +55,21 @@ int ParseArguments(int argc, char** argv, ObjOptions& options) {
     } else if ((arg == "--scene" || arg == "--object") && hasValue) {
       const bool scene = arg == "--scene";
       int id = 0;
-      // Scene ids are bytes, object ids 16-bit signed values.
+      const std::string value = argv[i + 1];
+      // Scene ids are bytes, object ids 16-bit signed values; anything else not a number is a name.
+      if (!value.empty() && !std::isdigit(static_cast<unsigned char>(value[0])) && value[0] != '-' && value[0] != '+') {
+        (scene ? options.sceneName : options.objectName) = value;
+        ++i;
+        continue;
+      }
       if (!(scene ? ParseId(argv[i + 1], 0, 255, id) : ParseId(argv[i + 1], -32768, 32767, id))) {
         return UsageError(kName, arg + " wants " + (scene ? "a scene id (0..255)" : "an object id (-32768..32767)") +
                                      ", not '" + argv[i + 1] + "'");
       }
       ++i;
       (scene ? options.sceneId : options.objectId) = id;
+    } else if ((arg == "--module" || arg == "--score") && hasValue) {
+      options.module = argv[++i];
     } else if (arg == "--world") {
       options.world = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -71,20 +84,67 @@ int ParseArguments(int argc, char** argv, ObjOptions& options) {
   return 0;
 }
 
+// Names given for --scene and --object become the ids the source's compilation gives them.
+// Returns 0, or the exit status after printing why not.
+int ResolveNames(ObjOptions& options) {
+  if (options.sceneName.empty() && options.objectName.empty()) return 0;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (options.input.empty() || !ReadInputFile(options.input, kSourceInput, &bytes, &error) ||
+      KindOfFile(options.input, bytes) != FileKind::kSource)
+    return UsageError(kName, "scenes and objects are named only in a YAML source; give their ids for a compiled production");
+  CompiledProduction compiled;
+  CompileProductionSource(std::string(bytes.begin(), bytes.end()), {}, compiled);
+  if (!options.sceneName.empty()) {
+    auto it = compiled.sceneIds.find(options.sceneName);
+    if (it == compiled.sceneIds.end()) {
+      Fail(kName, options.input + ": no scene is named '" + options.sceneName + "'");
+      return kExitFailure;
+    }
+    options.sceneId = it->second;
+  }
+  if (!options.objectName.empty()) {
+    std::optional<int> found, foundScene;
+    for (const auto& [sceneId, objects] : compiled.objectIds) {
+      if (options.sceneId && sceneId != *options.sceneId) continue;
+      auto it = objects.find(options.objectName);
+      if (it == objects.end()) continue;
+      if (found) {
+        Fail(kName, options.input + ": several scenes have an object named '" + options.objectName +
+                        "'; name the scene too (--scene)");
+        return kExitFailure;
+      }
+      found = it->second;
+      foundScene = sceneId;
+    }
+    if (foundScene) options.sceneId = foundScene;
+    if (!found) {
+      Fail(kName, options.input + ": no object is named '" + options.objectName + "'" +
+                      (options.sceneName.empty() ? "" : " in scene '" + options.sceneName + "'"));
+      return kExitFailure;
+    }
+    options.objectId = *found;
+  }
+  return 0;
+}
+
 int RunObj(int argc, char** argv) {
   ObjOptions options;
   if (const int status = ParseArguments(argc, argv, options); status != 0) return status;
 
-  std::vector<uint8_t> bytes;
-  const uint8_t* data = productionData.data;
-  size_t size = productionData.size;
   const std::string source = options.input.empty() ? "the embedded production" : options.input;
+  ProductionSource input;
   if (!options.input.empty()) {
-    std::string error;
-    if (!ReadInputFile(options.input, kProductionInput, &bytes, &error)) return Fail(kName, error);
-    data = bytes.data();
-    size = bytes.size();
+    MusicInput music;
+    if (!LoadMusicInput(kName, options.module, &music)) return kExitFailure;
+    if (!LoadProductionInput(kName, options.input, music, &input)) return kExitFailure;
+  } else {
+    input.blob = productionData.data;
+    input.size = productionData.size;
   }
+  if (const int status = ResolveNames(options); status != 0) return status;
+  const uint8_t* data = input.blob;
+  const size_t size = input.size;
 
   // Meshes need the painted pages (the deformer reads them) but no OpenGL context.
   LoadOptions load;
@@ -124,7 +184,8 @@ int RunObj(int argc, char** argv) {
 
 const CommandRegistration registration(
     {kName, "write the finished meshes of a production as Wavefront OBJ", RunObj,
-     "vantoris-tool obj [PRODUCTION.bin] [--scene ID] [--object ID] [--world] --out FILE.obj|-"});
+     "vantoris-tool obj [SHOW.yaml|SHOW.bin] [--module MUSIC.xm|MUSIC.score] [--scene ID|NAME] [--object ID|NAME] [--world]\n"
+     "                  --out FILE.obj|-"});
 
 }  // namespace
 }  // namespace vantoris::tool

@@ -4,7 +4,8 @@
 // Frame i of the video is at real time i / fps. Its picture is drawn at the clock the live loop
 // reads then (the song time of the block being heard, plus 20 ms), and the sound is the song mixed
 // through the same blocks as the live stream. The whole run ends with the first frame whose clock
-// reaches the show's end; --from and --to pick a window of it in milliseconds of real time.
+// reaches the production's end; --from and --to pick the frames whose clock lies in a window (clock
+// milliseconds or musical positions).
 // --smooth places each frame at the song time heard at its moment instead. --jobs draws the window
 // in pieces side by side, one process and OpenGL context each, and joins them.
 #include <signal.h>
@@ -26,6 +27,7 @@
 #include "io/output_file.h"
 #include "io/png_file.h"
 #include "render_progress.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 #include "video/frame_loop.h"
 #include "video/show_run.h"
@@ -37,8 +39,8 @@ namespace vantoris::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vantoris-tool video [--size WxH] [--fps N] [--from MS] [--to MS] [--smooth] [--jobs N] "
-    "[--out FILE.mp4 | --frames-dir DIR] [--production FILE] [--module FILE]";
+    "usage: vantoris-tool video [--size WxH] [--fps N] [--from T] [--to T] [--smooth] [--jobs N] "
+    "[--out FILE.mp4 | --frames-dir DIR] [--production SHOW.yaml|SHOW.bin] [--module MUSIC.xm|MUSIC.score]";
 constexpr int kMaxFps = 240;
 constexpr int kMaxJobs = 64;
 constexpr const char* kSoundFileName = "sound.wav";
@@ -47,8 +49,7 @@ constexpr const char* kClockFileName = "clocks.txt";
 struct Options {
   ShowSize size;
   int fps = kShowVideoFps;
-  int64_t fromMs = 0;
-  int64_t toMs = -1;  // the end of the run
+  std::string from, to;  // clock times as written; empty: the start, the end of the run
   std::string out = "vantoris.mp4";
   bool outGiven = false;
   std::string framesDir;
@@ -78,7 +79,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
     }
     const bool known = option == "--size" || option == "--fps" || option == "--from" || option == "--to" ||
                        option == "--out" || option == "--frames-dir" || option == "--production" ||
-                       option == "--module" || option == "--jobs";
+                       option == "--module" || option == "--score" || option == "--jobs";
     if (!known) {
       std::fprintf(stderr, "vantoris-tool video: unknown option '%s' (%s)\n", argv[i], kUsage);
       return 2;
@@ -103,11 +104,7 @@ int ParseOptions(int argc, char** argv, Options& o) {
       }
       o.fps = static_cast<int>(number);
     } else if (option == "--from" || option == "--to") {
-      if (!ParseWhole(value, 0, 1ll << 40, &number)) {
-        std::fprintf(stderr, "vantoris-tool video: %s: '%s' is not a time in milliseconds\n", option.c_str(), value.c_str());
-        return 2;
-      }
-      (option == "--from" ? o.fromMs : o.toMs) = number;
+      (option == "--from" ? o.from : o.to) = value;
     } else if (option == "--jobs") {
       if (!ParseWhole(value, 1, kMaxJobs, &number)) {
         std::fprintf(stderr, "vantoris-tool video: --jobs: '%s' is not a whole number of processes from 1 to %d\n", value.c_str(),
@@ -128,11 +125,6 @@ int ParseOptions(int argc, char** argv, Options& o) {
   }
   if (o.outGiven && !o.framesDir.empty()) {
     std::fprintf(stderr, "vantoris-tool video: --out and --frames-dir exclude each other (%s)\n", kUsage);
-    return 2;
-  }
-  if (o.toMs >= 0 && o.toMs <= o.fromMs) {
-    std::fprintf(stderr, "vantoris-tool video: --to %lld is not after --from %lld\n", static_cast<long long>(o.toMs),
-                 static_cast<long long>(o.fromMs));
     return 2;
   }
   return 0;
@@ -193,9 +185,9 @@ bool CheckOutputPath(const std::string& out) {
 
 std::string Describe(const Options& o, FrameWindow window, size_t pieces) {
   char text[200];
-  std::snprintf(text, sizeof text, "%dx%d at %d fps%s, %.2f s of the show from %.2f s", o.size.width,
+  std::snprintf(text, sizeof text, "%dx%d at %d fps%s, %.3f s of the show from frame %lld (%.3f s)", o.size.width,
                 o.size.height, o.fps, o.smooth ? " (smooth)" : "", static_cast<double>(window.count()) / o.fps,
-                static_cast<double>(window.first) / o.fps);
+                static_cast<long long>(window.first), static_cast<double>(window.first) / o.fps);
   std::string what = text;
   if (pieces > 1) what += " in " + std::to_string(pieces) + " pieces side by side";
   return what;
@@ -459,29 +451,34 @@ int RunVideo(int argc, char** argv) {
     return 1;
   }
 
+  MusicInput music;
+  if (!LoadMusicInput("video", o.module, &music)) return 1;
+  int fromMs = 0, toMs = -1;
+  if (!o.from.empty() && !ParseClockTime("video", "--from", o.from, music, &fromMs, &error)) return UsageError("video", error);
+  if (!o.to.empty() && !ParseClockTime("video", "--to", o.to, music, &toMs, &error)) return UsageError("video", error);
+  if (toMs >= 0 && toMs <= fromMs)
+    return UsageError("video", "--to " + o.to + " (" + std::to_string(toMs) + " ms) is not after --from " +
+                                   (o.from.empty() ? "0" : o.from) + " (" + std::to_string(fromMs) + " ms)");
   ProductionSource source;
-  if (!LoadProductionSource("video", o.production, &source)) return 1;
-  std::vector<uint8_t> module;
-  if (!LoadModuleSource("video", o.module, &module)) return 1;
-  const std::string moduleName = o.module.empty() ? "the embedded module" : o.module;
+  if (!LoadProductionInput("video", o.production, music, &source)) return 1;
 
   ShowRun run;
   const FramePlacement placement = o.smooth ? FramePlacement::kSmooth : FramePlacement::kBlockClock;
-  if (!RenderShowRun(module.data(), module.size(), o.fps, kVideoSampleRate, &run, &error, placement)) {
-    std::fprintf(stderr, "vantoris-tool video: %s: %s\n", moduleName.c_str(), error.c_str());
+  if (!RenderShowRun(music.module.data(), music.module.size(), o.fps, kVideoSampleRate, &run, &error, placement,
+                     LengthOf(source).endMs)) {
+    std::fprintf(stderr, "vantoris-tool video: %s: %s\n", music.name.c_str(), error.c_str());
     return 1;
   }
-  const int64_t endMs = o.toMs < 0 ? run.durationMs() : o.toMs;
-  if (o.fromMs >= run.durationMs() || endMs > run.durationMs()) {
-    std::fprintf(stderr, "vantoris-tool video: the window %lld to %lld ms is outside the show (0 to %lld ms of real time)\n",
-                 static_cast<long long>(o.fromMs), static_cast<long long>(endMs),
-                 static_cast<long long>(run.durationMs()));
+  const int lastClock = run.clockMs.back();
+  if (fromMs > lastClock || toMs > lastClock + 1) {
+    std::fprintf(stderr, "vantoris-tool video: the window %d to %d ms of clock is outside the show (0 to %d ms)\n",
+                 fromMs, toMs < 0 ? lastClock + 1 : toMs, lastClock + 1);
     return 1;
   }
-  const FrameWindow window = FramesBetween(o.fromMs, endMs, o.fps, run.frames());
+  const FrameWindow window = FramesInClockWindow(run, fromMs, toMs < 0 ? lastClock + 1 : toMs);
   if (window.count() <= 0) {
-    std::fprintf(stderr, "vantoris-tool video: the window %lld to %lld ms holds no frame at %d fps\n",
-                 static_cast<long long>(o.fromMs), static_cast<long long>(endMs), o.fps);
+    std::fprintf(stderr, "vantoris-tool video: no frame's clock lies in the window %d to %d ms at %d fps\n", fromMs,
+                 toMs, o.fps);
     return 1;
   }
   // The window's sound, from its first frame's moment to its end.

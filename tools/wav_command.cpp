@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "data/embedded.h"
 #include "offline/offline_render.h"
-#include "io/input_file.h"
 #include "io/output_file.h"
+#include "show_inputs.h"
 #include "tool_commands.h"
 #include "video/show_run.h"
 #include "io/wav_file.h"
@@ -33,7 +32,7 @@ bool ParseNumber(const char* text, double low, double high, double* value) {
 int Fail(const std::string& message) { return tool::Fail(kName, message); }
 
 int RunWav(int argc, char** argv) {
-  std::string modulePath, outPath;
+  std::string modulePath, outPath, productionPath, to;
   double seconds = -1, rate = 44100;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -42,6 +41,10 @@ int RunWav(int argc, char** argv) {
       outPath = argv[++i];
     } else if (arg == "--seconds" && hasValue) {
       if (!ParseNumber(argv[++i], 0, 3600, &seconds)) return UsageError(kName, "--seconds wants a number from 0 to 3600");
+    } else if (arg == "--production" && hasValue) {
+      productionPath = argv[++i];
+    } else if (arg == "--to" && hasValue) {
+      to = argv[++i];
     } else if (arg == "--rate" && hasValue) {
       if (!ParseNumber(argv[++i], 8000, 192000, &rate) || rate != static_cast<int>(rate))
         return UsageError(kName, "--rate wants a whole number of Hz from 8000 to 192000");
@@ -54,21 +57,27 @@ int RunWav(int argc, char** argv) {
     }
   }
   if (outPath.empty()) return UsageError(kName, "--out FILE.wav is required (- for standard output)");
+  if (!to.empty() && seconds >= 0) return UsageError(kName, "--seconds and --to exclude each other");
 
-  std::vector<uint8_t> module;
+  MusicInput music;
+  if (!LoadMusicInput(kName, modulePath, &music)) return kExitFailure;
+  const std::vector<uint8_t>& module = music.module;
   std::string error;
-  if (modulePath.empty()) {
-    module.assign(musicModule.data, musicModule.data + musicModule.size);
-  } else if (!ReadInputFile(modulePath, kModuleInput, &module, &error)) {
-    return Fail(error);
-  }
   const std::string name = modulePath.empty() ? std::string("embedded module") : modulePath;
 
-  if (modulePath.empty() && seconds < 0) {
-    // The show's sound for as long as the show runs: as long as its video at the default 60 frames
-    // per second, the last picture's frame included.
+  if ((modulePath.empty() || !productionPath.empty() || !to.empty()) && seconds < 0) {
+    // The show's sound for as long as the show runs (the production's end, or the clock time --to):
+    // as long as its video at the default 60 frames per second, the last picture's frame included.
+    int endMs = kShowEndMs;
+    if (!to.empty() && !ParseClockTime(kName, "--to", to, music, &endMs, &error)) return UsageError(kName, error);
+    if (to.empty()) {
+      ProductionSource production;
+      if (!LoadProductionInput(kName, productionPath, music, &production)) return kExitFailure;
+      endMs = LengthOf(production).endMs;
+    }
     ShowRun run;
-    if (!RenderShowRun(module.data(), module.size(), kShowVideoFps, static_cast<int>(rate), &run, &error))
+    if (!RenderShowRun(module.data(), module.size(), kShowVideoFps, static_cast<int>(rate), &run, &error,
+                       FramePlacement::kBlockClock, endMs))
       return Fail(name + ": " + error);
     if (!WriteWav(outPath, run.sampleRate, run.sound.data(), static_cast<int64_t>(run.sound.size() / 2), &error))
       return Fail(error);
@@ -133,8 +142,12 @@ int RunWav(int argc, char** argv) {
   return 0;
 }
 
-CommandRegistration registration({kName, "render a module (the show's by default) to a WAV file", RunWav,
-                                   "vantoris-tool wav [MODULE.xm] [--seconds N] [--rate HZ] --out FILE.wav|-"});
+CommandRegistration registration({kName, "render music (the show's by default) to a WAV file", RunWav,
+                                   "vantoris-tool wav [MUSIC.xm|MUSIC.score] [--production SHOW.yaml|SHOW.bin] [--seconds N | --to T]\n"
+                                   "                  [--rate HZ] --out FILE.wav|-\n"
+                                   "  by default as long as the show runs (the production's end; the embedded one's\n"
+                                   "  without a module); a module alone plays one pass of its order list; --to T ends\n"
+                                   "  with the frame whose clock reaches T (milliseconds or a musical position)"});
 
 }  // namespace
 }  // namespace vantoris::tool

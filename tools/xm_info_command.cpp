@@ -57,7 +57,9 @@ int RunXmInfo(int argc, char** argv) {
     const Instrument& in = s.instruments[static_cast<size_t>(i)];
     std::printf("instrument %02X: %d sample%s", i + 1, in.sampleCount, in.sampleCount == 1 ? "" : "s");
     if (in.sampleCount) {
-      std::printf(", fadeout %u, auto-vibrato type %u sweep %u depth %u rate %u", in.fadeout, in.vibratoType,
+      // The loader keeps the fadeout doubled, the step a playing note fades by; the file holds half of it
+      // (FastTracker 2 writes 0 to 4095, so the doubled value never wraps).
+      std::printf(", fadeout %u, auto-vibrato type %u sweep %u depth %u rate %u", in.fadeout / 2u, in.vibratoType,
                   in.vibratoSweep, in.vibratoDepth, in.vibratoRate);
     }
     std::printf("\n");

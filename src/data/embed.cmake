@@ -20,7 +20,7 @@ set(BIN2CPP ${PROJECT_SOURCE_DIR}/src/data/bin2cpp.cmake)
 
 # A copy of the tool without embedded content, for compiling content during the build.
 file(WRITE ${EMBED_DIR}/no_content.cpp.in
-  "#include \"data/embedded.h\"\nnamespace vantoris {\nconst EmbeddedBlob productionData = {nullptr, 0};\nconst EmbeddedBlob musicModule = {nullptr, 0};\n}  // namespace vantoris\n")
+  "#include \"data/embedded.h\"\nnamespace vantoris {\nconst EmbeddedBlob productionData = {nullptr, 0};\nconst EmbeddedBlob musicModule = {nullptr, 0};\nchar productionTitle[kTitleCapacity] = \"\";\n}  // namespace vantoris\n")
 configure_file(${EMBED_DIR}/no_content.cpp.in ${EMBED_DIR}/no_content.cpp COPYONLY)
 add_library(vantoris_no_content STATIC ${EMBED_DIR}/no_content.cpp)
 target_include_directories(vantoris_no_content PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -63,5 +63,13 @@ foreach(item "show.bin;productionData;production_data" "music.xm;musicModule;mus
     DEPENDS ${EMBED_DIR}/${file} ${BIN2CPP})
 endforeach()
 
-add_library(vantoris_content STATIC ${EMBED_DIR}/production_data.cpp ${EMBED_DIR}/music_module.cpp)
+# The production's title as a constant, for the window's caption and the --version line.
+add_executable(vantoris-embed-title tools/embed/embed_title.cpp)
+target_link_libraries(vantoris-embed-title PRIVATE vantoris_core vantoris_no_content)
+add_custom_command(OUTPUT ${EMBED_DIR}/production_title.cpp
+  COMMAND ${VANTORIS_RUN_ENV} $<TARGET_FILE:vantoris-embed-title> ${EMBED_DIR}/show.bin ${EMBED_DIR}/production_title.cpp
+  DEPENDS vantoris-embed-title ${EMBED_DIR}/show.bin)
+
+add_library(vantoris_content STATIC ${EMBED_DIR}/production_data.cpp ${EMBED_DIR}/music_module.cpp
+            ${EMBED_DIR}/production_title.cpp)
 target_include_directories(vantoris_content PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -12,5 +12,10 @@ struct EmbeddedBlob {
 
 extern const EmbeddedBlob productionData;
 extern const EmbeddedBlob musicModule;
+// The production's title (zero-terminated, at most 255 bytes), the window's caption in place of the
+// show's own name; empty when the production states none. An array rather than a pointer: read in
+// place, with no relocation.
+constexpr int kTitleCapacity = 256;
+extern char productionTitle[kTitleCapacity];
 
 }  // namespace vantoris

@@ -91,6 +91,9 @@ void FillObject(SceneObject& o, const ObjectRecord& r) {
     for (int i = 0; i < 12; ++i) o.localMatrix.m[i] = r.matrix[i];
   }
   o.idList = MakeIdList(r.ids);
+  // Path objects are never animated; their children build on this matrix, which must be the
+  // identity (no animation), not the zeros a new object starts with. Others get theirs each frame.
+  SetIdentity(o.animMatrix);
 }
 
 int64_t MeshBytes(const SceneObject& o) {

@@ -166,6 +166,7 @@ bool BuildProduction(Production& production, const ProductionRecords& records, c
   if (!context.failed) BuildTextures(context, records);
   for (size_t i = 0; i < records.scenes.size() && !context.failed; ++i) BuildScene(context, records.scenes[i], i);
   if (!context.failed) BuildTimeline(context, records);
+  production.length = ShowLength{static_cast<int>(records.loopMs), static_cast<int>(records.endMs)};
   if (context.failed) {
     ReleaseTextures(production);  // the OpenGL names of the textures made so far
     ReleaseProduction(production);

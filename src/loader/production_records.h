@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/object_types.h"
+#include "model/production.h"  // the default show length
 #include "model/scene.h"
 #include "model/texture.h"
 
@@ -31,6 +32,8 @@ constexpr int kMaxChannel = 3;
 constexpr int kMaxFontIndex = 7;
 constexpr int kMaxLights = kLightSlots;  // an eighth light fills slot 7, which never takes effect
 constexpr int kCaptureSlotLimit = kCaptureSlotCount;  // capture slots of timeline kinds 4..6
+// The tag of the show record after the timeline.
+constexpr uint8_t kShowRecordTag = 1;
 
 // Texture operation codes the generator knows.
 enum TextureOpCode : uint8_t {
@@ -211,6 +214,13 @@ struct ProductionRecords {
   std::vector<SceneRecord> scenes;  // at most 255
   std::vector<TimelineRecord> timeline;
   int16_t timelineEmptyCount = 0;
+  // The show record, which may follow the timeline: the timeline's loop length, the show's end (clock
+  // ms, 1 to 2^31 - 1) and the title (at most 255 bytes; empty: the show's own). A blob without it
+  // plays with the defaults.
+  bool hasShowRecord = false;
+  uint32_t loopMs = kTimelineLengthMs;
+  uint32_t endMs = kShowEndMs;
+  std::string title;
 };
 
 // Keeps a float to the precision the blob stores: its top realSize bytes.

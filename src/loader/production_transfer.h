@@ -506,6 +506,24 @@ void TransferTimelineEntry(Io& io, TimelineRecord& e) {
   }
 }
 
+// After the timeline: tag, loop length, end, title length and title.
+template <class Io>
+void TransferShowRecord(Io& io, ProductionRecords& p) {
+  const size_t offset = io.offset();
+  uint8_t tag = kShowRecordTag;
+  io.Value(tag);
+  if (io.ok() && tag != kShowRecordTag) return io.FailAt(offset, FormatMessage("%zu bytes follow the timeline", io.remaining() + 1));
+  p.hasShowRecord = true;
+  io.Value(p.loopMs);
+  io.Value(p.endMs);
+  if (io.ok() && (p.loopMs - 1 > 0x7FFFFFFEu || p.endMs - 1 > 0x7FFFFFFEu))
+    return io.FailAt(offset, "show length not 1 to 2^31-1 ms");
+  if (!Io::kReading && p.title.size() > 255) return io.FailAt(offset, "the title is longer than 255 bytes");
+  uint8_t length = static_cast<uint8_t>(p.title.size());
+  io.Value(length);
+  if (io.ok()) io.Text(p.title, length);
+}
+
 template <class Io>
 void TransferProduction(Io& io, ProductionRecords& p) {
   io.Value(p.realSize);
@@ -527,6 +545,7 @@ void TransferProduction(Io& io, ProductionRecords& p) {
                  [&](SceneRecord& scene, Scope<Io>& s) { TransferScene(io, scene, s); });
   TransferList<int16_t>(io, p.timeline, p.timelineEmptyCount, 6, "timeline entry", "timeline entry",
                         [&](TimelineRecord& e, Scope<Io>&) { TransferTimelineEntry(io, e); });
+  if (io.ok() && (Io::kReading ? io.remaining() > 0 : p.hasShowRecord)) TransferShowRecord(io, p);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ void ReleaseProduction(Production& production) {
   production.scenes = nullptr;
   production.timelineHead = production.timelineTail = nullptr;
   production.deformMap = nullptr;
+  production.length = ShowLength{};
 }
 
 Production::~Production() { ReleaseProduction(*this); }

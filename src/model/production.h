@@ -21,6 +21,18 @@
 
 namespace vantoris {
 
+// The default timing, for a production that does not state its own: the timeline restarts every
+// 60210 ms of clock and the show ends at the frame whose clock reaches 89290 ms (the whole timeline,
+// then its first 29080 ms again).
+constexpr int kTimelineLengthMs = 60210;
+constexpr int kShowEndMs = 89290;
+
+// How long a production plays: the timeline loop and the show's end, in clock milliseconds.
+struct ShowLength {
+  int loopMs = kTimelineLengthMs;
+  int endMs = kShowEndMs;
+};
+
 struct Production {
   Production() = default;
   Production(const Production&) = delete;
@@ -33,6 +45,7 @@ struct Production {
   TimelineEntry* timelineHead = nullptr;  // blob order
   TimelineEntry* timelineTail = nullptr;
   uint8_t* deformMap = nullptr;  // 256 x 256 RGBA scratch of the deformer, allocated on first use
+  ShowLength length;
 };
 
 TexturePage* FindTexturePage(const Production& production, int id);

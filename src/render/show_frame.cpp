@@ -6,10 +6,10 @@
 
 namespace vantoris {
 
-void DrawShowFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs) {
+void DrawShowFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs, int loopMs) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
-  DrawTimeline(state, timelineHead, clockMs % kTimelineLengthMs);
+  DrawTimeline(state, timelineHead, clockMs % loopMs);
 }
 
 }  // namespace vantoris

@@ -7,12 +7,12 @@
 
 namespace vantoris {
 
-constexpr int kTimelineLengthMs = 60210;  // the timeline restarts from 0 when the clock passes it
-
-// Clears colour and depth, loads the identity, and draws the timeline at clockMs modulo its length.
-void DrawShowFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs);
+// Clears colour and depth, loads the identity, and draws the timeline at clockMs modulo its loop
+// length (the timeline restarts from 0 when the clock passes it).
+void DrawShowFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs,
+                   int loopMs = kTimelineLengthMs);
 inline void DrawShowFrame(RenderState& state, const Production& production, int clockMs) {
-  DrawShowFrame(state, production.timelineHead, clockMs);
+  DrawShowFrame(state, production.timelineHead, clockMs, production.length.loopMs);
 }
 
 }  // namespace vantoris

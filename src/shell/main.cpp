@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/embedded.h"
 #include "shell/command_line.h"
 #include "shell/show.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
       std::fputs(UsageText(), stdout);
       return 0;
     case InfoRequest::kVersion:
-      std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
+      // A production with a title of its own names it first.
+      if (productionTitle[0]) std::printf("%s (vantoris " VANTORIS_VERSION ")\n", productionTitle);
+      else std::fputs("vantoris " VANTORIS_VERSION "\n", stdout);
       return 0;
     case InfoRequest::kNone:
       break;

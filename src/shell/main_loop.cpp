@@ -5,7 +5,7 @@
 
 namespace vantoris {
 
-void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, FrameSteps& steps) {
+void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, FrameSteps& steps, ShowLength length) {
   state.clockMs = 0;
   while (!state.quitRequested) {
     // Waiting events come first: no frame is drawn in an iteration that handled one.
@@ -15,10 +15,10 @@ void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, Frame
       break;
     }
     state.clockMs = clock.NowMs() + kClockLeadMs;
-    steps.Draw(TimelineTimeMs(state.clockMs));
+    steps.Draw(TimelineTimeMs(state.clockMs, length.loopMs));
     steps.Sleep(kFrameSleepMs);
     steps.Swap();
-    if (state.clockMs >= kShowEndMs) state.quitRequested = 1;
+    if (state.clockMs >= length.endMs) state.quitRequested = 1;
   }
 }
 

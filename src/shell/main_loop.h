@@ -1,6 +1,6 @@
 // The per-frame loop. Each iteration either handles one waiting window event, or (when none waits)
 // ends on Escape, or draws one frame: clock = song time + 20, draw the timeline at the clock modulo
-// 60210, sleep 10 ms, swap; the frame at which the clock reaches 89290 ms is the last.
+// the loop length, sleep 10 ms, swap; the frame at which the clock reaches the show's end is the last.
 #pragma once
 
 #include "platform/window_events.h"
@@ -20,6 +20,7 @@ class FrameSteps {
   ~FrameSteps() = default;
 };
 
-void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, FrameSteps& steps);
+void RunMainLoop(ShellState& state, EventSource& events, SongClock& clock, FrameSteps& steps,
+                 ShowLength length = {});
 
 }  // namespace vantoris

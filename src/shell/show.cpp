@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/embedded.h"
 #include "shell/command_line.h"
 #include "shell/main_loop.h"
 
@@ -29,7 +30,8 @@ LoadingProgress MakeLoadingProgress(Show& show) {
 
 bool StartUp(Show& show, int argc, const char* const* argv, std::string* error) {
   const ShowOptions options = ParseCommandLine(argc, argv);
-  if (!CreateMainWindow(show, kShowCaption, options.width, options.height, options.fullScreen, error))
+  if (!CreateMainWindow(show, productionTitle[0] ? productionTitle : kShowCaption, options.width, options.height,
+                        options.fullScreen, error))
     return false;
   if (!PrepareProductionStep(show.parts, options.width, options.height, MakeLoadingProgress(show), error))
     return false;
@@ -44,7 +46,7 @@ void ShowFrameSteps::Swap() { show_.display->SwapBuffers(); }
 void RunShow(Show& show) {
   ShowPartsClock clock(show.parts);
   ShowFrameSteps steps(show);
-  RunMainLoop(show.state, show.events, clock, steps);
+  RunMainLoop(show.state, show.events, clock, steps, show.parts.production.length);
 }
 
 void ShutDown(Show& show) {

@@ -20,7 +20,7 @@
 
 namespace vantoris {
 
-constexpr const char* kShowCaption = "vANTORIS";
+constexpr const char* kShowCaption = "vANTORIS";  // the caption when the production has no title
 constexpr int kSoundSampleRate = 44100;
 
 struct Show {

@@ -1,20 +1,19 @@
-// The show's timing: the clock of a frame is the song's position plus a fixed lead, the timeline
-// repeats every 60210 ms, and the show ends once the clock reaches 89290 ms (the whole timeline,
-// then its first 29080 ms again).
+// The show's timing: the clock of a frame is the song's position plus a fixed lead; the timeline
+// repeats every loop length of the production, and the show ends once the clock reaches its end
+// (60210 and 89290 ms for a production that states neither: see ShowLength).
 #pragma once
 
 #include <cstdint>
 
-#include "render/show_frame.h"  // kTimelineLengthMs
+#include "model/production.h"  // ShowLength
 
 namespace vantoris {
 
 constexpr int kClockLeadMs = 20;
-constexpr int kShowEndMs = 89290;
 constexpr int kFrameSleepMs = 10;
 
 // The timeline time drawn for a clock value.
-constexpr int TimelineTimeMs(int clockMs) { return clockMs % kTimelineLengthMs; }
+constexpr int TimelineTimeMs(int clockMs, int loopMs = kTimelineLengthMs) { return clockMs % loopMs; }
 
 // Where the show's time comes from: the song's playing position in milliseconds.
 class SongClock {

@@ -72,7 +72,7 @@ TEST_F(AuthoringCommands, StrictRefusesWarnings) {
   WriteFile(dir_ + "/warn.yaml", "scenes:\n  - objects:\n      - {type: cube, texture: 9}\n");
   CommandRun run = Execute(test::ToolPath() + " compile --strict " + dir_ + "/warn.yaml -o " + dir_ + "/out.bin");
   EXPECT_EQ(run.status, 1) << run.output;
-  EXPECT_NE(run.output.find("warn.yaml:3:9: warning: scene[0] (id 0), object[0] (id 0): names texture 9"),
+  EXPECT_NE(run.output.find("warn.yaml:3:9: warning: unnamed scene, unnamed object: names texture 9"),
             std::string::npos)
       << run.output;
   EXPECT_TRUE(ReadFile(dir_ + "/out.bin").empty());

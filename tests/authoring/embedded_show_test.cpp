@@ -28,7 +28,6 @@ ProductionRecords EmbeddedRecords(std::vector<ProductionDiagnostic>& diagnostics
 }
 
 constexpr int kTimelineLoopMs = 60210;
-constexpr int kShowEndMs = 89290;
 
 TEST(EmbeddedShow, PassesTheCheckerWithoutWarnings) {
   std::vector<ProductionDiagnostic> diagnostics;

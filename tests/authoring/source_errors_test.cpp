@@ -2,7 +2,12 @@
 // and nothing produced.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "authoring/production_compiler.h"
+#include "authoring/yaml_faults.h"
+#include "support/test_paths.h"
 
 namespace vantoris {
 namespace {
@@ -30,7 +35,24 @@ TEST_P(SourceErrors, NamesThePlaceAndTheFault) {
 }
 
 const ErrorCase kCases[] = {
-    {"YamlSyntax", "pages: [\n  {id: 1\n", "3:1: end of map flow not found"},
+    {"UnknownTypeBeforeWhatFollows",
+     "scenes:\n  - objects:\n      - {type: box, segments: 8, position: [0, 1, 0]}\n",
+     "3:16: unknown object type 'box' (one of cube, sphere, dodecahedron, cylinder, cone, icosahedron, arc, sweep, "
+     "line, grid, merge, subdivide, subdivideLinear, ignored, smooth, deform, or a number 0 to 255)"},
+    {"UnknownKindBeforeWhatFollows", "timeline:\n  - {kind: flash, rect: [0, 0, 9, 9], start: 0, duration: 10}\n",
+     "2:12: unknown timeline kind 'flash' (one of none, rect, scene, clear, capture, echo, distort, or a number 0 to "
+     "255)"},
+    {"YamlSyntax", "pages: [\n  {id: 1\n", "2:3: the '{' opened here is never closed (a '}' is missing)"},
+    {"YamlBraceMissingMidway",
+     "scenes:\n  - name: a\n    objects:\n      - {type: cube, position: [1, 2, 3]\n      - {type: cube}\n\ntimeline: []\n",
+     "4:9: the '{' opened here is never closed (a '}' is missing)"},
+    {"YamlWrongCloser", "pages: [{id: 1]\n", "1:15: ']' closes the '{' opened at line 1 column 9; a '}' is missing before it"},
+    {"YamlTab", "scenes:\n  - name: a\n\tobjects: []\n", "3:1: a tab in the indentation; YAML indents with spaces only"},
+    {"YamlIndentMatchingNoLevel", "scenes:\n  - name: a\n    objects:\n      - {type: cube}\n   - name: b\n",
+     "5:4: this line is indented by 3 spaces, which matches no level of the lines above it (0, 2); indent it like the "
+     "key or '-' it belongs with"},
+    {"YamlQuoteNeverClosed", "pages:\n  - name: p\n    ops:\n      - text: {text: \"hi}\n",
+     "4:22: the quoted text opened here is never closed (a \" is missing)"},
     {"UnknownTopKey", "realSize: 2\nscene: []\n", "2:1: unknown key 'scene' in the production"},
     {"DuplicateTopKey", "realSize: 2\nrealSize: 3\n",
      "2:1: duplicate key 'realSize' in the production (first at line 1); only one value can hold"},
@@ -65,7 +87,7 @@ const ErrorCase kCases[] = {
     {"FieldOfAnotherKind", "timeline:\n  - {kind: clear, start: 0, end: 10, slot: 2}\n",
      "2:38: unknown key 'slot' in a timeline entry"},
     {"CaptureSlotFromTheChecker", "timeline:\n  - {kind: capture, start: 0, end: 10, slot: 25}\n",
-     "2:5: timeline entry[0] (kind 4): capture slot 25 is not below 20"},
+     "2:5: capture entry of slot 25 starting 0: capture slot 25 is not below 20"},
     {"AnimOnAnArc", "scenes:\n  - objects:\n      - {type: arc, anim: {0: []}}\n    animSets: [{id: 0}]\n",
      "3:27: objects of this type are not animated (arcs, lines and modifiers carry no tracks)"},
     {"UnknownSet", "scenes:\n  - objects:\n      - {type: cube, anim: {walk: []}}\n",
@@ -96,16 +118,18 @@ TEST(SourceErrorsAll, ReportsEveryFaultInSourceOrder) {
   EXPECT_EQ(lines, (std::vector<int>{3, 4, 6}));
 }
 
-// Warnings from the checker are named at the record's place and do not stop the blob.
+// Warnings from the checker are named at the record's place, by the source's names, and do not
+// stop the blob.
 TEST(SourceErrorsAll, CheckerWarningsPointAtTheirRecord) {
   CompiledProduction out;
-  ASSERT_TRUE(CompileProductionSource("scenes:\n  - objects:\n      - {type: cube}\n      - {type: cube, texture: 9}\n",
-                                      {}, out));
+  ASSERT_TRUE(CompileProductionSource(
+      "scenes:\n  - name: stage\n    objects:\n      - {type: cube}\n      - {name: crystal, type: cube, texture: 9}\n",
+      {}, out));
   ASSERT_EQ(out.diagnostics.size(), 1u);
   EXPECT_EQ(out.diagnostics[0].severity, SourceDiagnostic::kWarning);
-  EXPECT_EQ(out.diagnostics[0].line, 4);
+  EXPECT_EQ(out.diagnostics[0].line, 5);
   EXPECT_EQ(out.diagnostics[0].message,
-            "scene[0] (id 0), object[1] (id 1): names texture 9, which does not exist; its faces stay untextured");
+            "scene 'stage', object 'crystal': names texture 9, which does not exist; its faces stay untextured");
   EXPECT_FALSE(out.blob.empty());
 }
 
@@ -121,6 +145,36 @@ TEST(SourceErrorsAll, TextPastItsPageIsAWarningAtItsLine) {
   EXPECT_EQ(out.diagnostics[0].line, 4);
   EXPECT_NE(out.diagnostics[0].message.find("its text runs off the 256-pixel page layer"), std::string::npos)
       << out.diagnostics[0].message;
+}
+
+// An unknown type or kind is the one fault told: nothing that follows from it is added.
+TEST(SourceErrorsAll, AnUnknownTypeOrKindIsTheOnlyMessage) {
+  for (const char* source : {"scenes:\n  - objects:\n      - {type: box, segments: 8, position: [0, 1, 0]}\n",
+                             "timeline:\n  - {kind: flash, rect: [0, 0, 9, 9], slot: 2, start: 0, duration: 10}\n"}) {
+    CompiledProduction out;
+    EXPECT_FALSE(CompileProductionSource(source, {}, out));
+    EXPECT_EQ(out.diagnostics.size(), 1u) << source;
+  }
+}
+
+// The scan that words YAML faults finds none in well-formed sources with flows across lines,
+// quotes inside plain text and block text: the project's own show among them.
+TEST(YamlFaultScan, FindsNothingInWellFormedSources) {
+  std::ifstream file(test::SourceDir() + "/src/data/show.yaml");
+  ASSERT_TRUE(file) << "the show's source is missing";
+  std::stringstream show;
+  show << file.rdbuf();
+  const char* const sources[] = {
+      "a: [1,\n   2]\nb: {c: 1,\n    d: 2}\n",
+      "text: it's a [plain] {text}\nnext: 'it''s quoted # not a comment'\n",
+      "notes: |\n  free text: [ { '\n   indented oddly\nafter: 1\n",
+      "list:\n- a\n- b   # a comment with a ' quote\nmap:\n  k: \"a \\\" quote\"\n",
+  };
+  EXPECT_EQ(FindYamlFault(show.str()).has_value(), false);
+  for (const char* source : sources) {
+    const std::optional<YamlFault> fault = FindYamlFault(source);
+    EXPECT_FALSE(fault.has_value()) << source << " -> " << fault->line << ":" << fault->column << ": " << fault->message;
+  }
 }
 
 }  // namespace

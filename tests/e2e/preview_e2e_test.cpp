@@ -17,6 +17,7 @@
 
 #include "authoring/music_clock.h"
 #include "support/child_process.h"
+#include "support/short_show_fixture.h"
 #include "data/embedded.h"
 #include "compose/score_reader.h"
 #include "support/test_paths.h"
@@ -458,6 +459,15 @@ TEST_F(PreviewOnXTest, ASavedScoreSwapsTheMusicAndItsPositionsIn) {
   EXPECT_TRUE(NextStatus("at 0 ms 0:0+0")) << WhyNot();
   EXPECT_EQ(NextStatus("at "), "at " + std::to_string(*clock.TimeAt({0, 1, 0}, nullptr)) + " ms 0:1+0");
   EXPECT_LT(*clock.TimeAt({0, 1, 0}, nullptr), 60) << "the tempo change did not reach the module";
+}
+
+// A production of its own length: the preview starts over at its end, not at the show's 89.29 s.
+TEST_F(PreviewOnXTest, StartsOverAtTheProductionsOwnEnd) {
+  const std::string show = dir + "/short.yaml";
+  WriteText(show, ShortShowSource());
+  ASSERT_TRUE(Start({show, "--at", "11500"})) << WhyNot();
+  ASSERT_TRUE(NextStatus("at 11500 ms")) << WhyNot();
+  EXPECT_TRUE(NextStatus("at 0 ms 0:0+0", seconds(5))) << WhyNot();
 }
 
 // --keys reads what it is sent within bounds: a huge line is refused without being kept or shown,

@@ -10,6 +10,7 @@
 #include "loader/load_production.h"
 #include "authoring/production_check.h"
 #include "offline/headless_display.h"
+#include "render/scene_render.h"
 #include "support/production_fixtures.h"
 #include "texgen/texture_tables.h"
 
@@ -246,6 +247,39 @@ TEST_F(LoadProductionTest, CameraPathsAndAnimationSetsBecomeTracks) {
   }
 }
 
+TEST_F(LoadProductionTest, ObjectsBelowAPathObjectAreDrawnWhereTheyArePlaced) {
+  // A line and an arc, each shifted, with a cube below each: the cubes are drawn at their own rest
+  // placement (the path objects carry no animation), not collapsed by an all-zero matrix.
+  ProductionRecords p;
+  SceneRecord s;
+  for (int type : {kTypeLine, kTypeArc}) {
+    const int16_t pathId = static_cast<int16_t>(10 * type);
+    ObjectRecord path = Object(type, pathId);
+    path.params = {8, 90, 0};
+    path.matrix[3] = 1;
+    ObjectRecord cube = Object(kTypeCube, static_cast<int16_t>(pathId + 1), 0, pathId);
+    cube.matrix[7] = 2;
+    s.objects.push_back(path);
+    s.objects.push_back(cube);
+  }
+  s.animSets = {AnimSetRecord{}};
+  s.animSets[0].tracks.resize(2);  // the cubes' tracks, without keys
+  p.scenes = {s};
+  Load(p);
+  Scene& scene = SceneOf(0);
+  AnimateScene(scene, 0, 0);
+  UpdateHierarchy(scene, -1, nullptr);
+  for (int i : {1, 3}) {
+    const float* drawn = scene.objects[i].drawMatrix;  // OpenGL order: translation in 12 to 14
+    SCOPED_TRACE(i);
+    EXPECT_EQ(drawn[0], 1.0f);
+    EXPECT_EQ(drawn[5], 1.0f);
+    EXPECT_EQ(drawn[10], 1.0f);
+    EXPECT_EQ(drawn[12], 0.0f);
+    EXPECT_EQ(drawn[13], 2.0f);
+  }
+}
+
 TEST_F(LoadProductionTest, ObjectKeyTimesAreUnsigned) {
   ProductionRecords p;
   SceneRecord s;
@@ -306,7 +340,7 @@ TEST_F(LoadProductionTest, TimelineEntriesConvertTimesRectsColoursAndBlendCodes)
   EXPECT_EQ(clear->clearDepth, 1);
   EXPECT_EQ(clear->startRect.right, 0);
   const TimelineEntry* capture = clear->next;
-  EXPECT_EQ(capture->textureId, 2);
+  EXPECT_EQ(capture->textureId, 19);
   EXPECT_EQ(capture->blendSrc, 0);
   const TimelineEntry* echo = capture->next;
   EXPECT_EQ(echo->echoCount, 8);

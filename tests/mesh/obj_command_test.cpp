@@ -90,6 +90,35 @@ TEST_F(ObjCommand, SelectsBySceneAndObjectAndPlacesInTheScene) {
   EXPECT_FLOAT_EQ(test::ReadObj(out).positions[0][0], 1.5f);  // the last case: moved by its matrix
 }
 
+// In a YAML source, scenes and objects are taken by name as well as by id.
+TEST_F(ObjCommand, SelectsByTheSourcesNames) {
+  const std::string source = dir + "/show.yaml";
+  std::ofstream(source) << "scenes:\n  - name: stage\n    objects:\n      - {name: crystal, type: cube}\n"
+                           "      - {name: ball, type: sphere}\n  - name: back\n    objects:\n"
+                           "      - {name: ball, type: sphere, id: 7}\n";
+  struct Case {
+    const char* options;
+    std::vector<std::string> objects;
+  } cases[] = {
+      {"--scene stage", {"scene0_object0", "scene0_object1"}},
+      {"--scene stage --object crystal", {"scene0_object0"}},
+      {"--object crystal", {"scene0_object0"}},
+      {"--scene back --object ball", {"scene1_object7"}},
+      {"--scene 1 --object ball", {"scene1_object7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_EQ(Run(source + " " + c.options + " --out " + out), 0) << errors;
+    EXPECT_EQ(test::ReadObj(out).objects, c.objects);
+  }
+  for (const char* bad : {"--object ball", "--scene stage --object nowhere", "--scene nowhere"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Run(source + " " + std::string(bad) + " --out " + dir + "/none.obj"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/none.obj"));
+  }
+  EXPECT_NE(errors.find("no scene is named 'nowhere'"), std::string::npos) << errors;
+}
+
 // Bad input gets one line on stderr, a non-zero status and no output file.
 TEST_F(ObjCommand, RefusesBadInputWithOneLine) {
   std::vector<uint8_t> blob = test::Blob(MeshProduction());

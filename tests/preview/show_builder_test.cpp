@@ -91,6 +91,15 @@ TEST_F(ShowBuilderTest, FaultsGiveTheFirstMessageAndKeepWatchingWhatWasRead) {
   EXPECT_EQ(broken.firstMessage.rfind(inputs.show + ":3:", 0), 0u) << broken.firstMessage;
   EXPECT_NE(broken.firstMessage.find("error"), std::string::npos) << broken.firstMessage;
 
+  // Every message of a failed build is kept for the bar, in source order.
+  WriteText(inputs.show, std::string(kShow) + "  - {kind: rect, start: 0, end: 10, colour: [1, 2, 3]}\n" +
+                             "  - {kind: flash, start: 0, end: 10}\n");
+  const PreviewBuild twice = Rebuild(first, {inputs.show});
+  EXPECT_FALSE(twice.ok);
+  ASSERT_EQ(twice.messages.size(), 2u);
+  EXPECT_EQ(twice.messages[0], twice.firstMessage);
+  EXPECT_NE(twice.messages[1].find("unknown timeline kind 'flash'"), std::string::npos) << twice.messages[1];
+
   // A sample that is missing: the score's own line and column, and the sample's path is watched so
   // that making it again is seen.
   fs::remove(dir + "/hit.wav");

@@ -234,10 +234,11 @@ inline ProductionRecords RichProduction(uint8_t realSize = 2) {
   TimelineRecord clear = Entry(3);
   clear.clearColor = 1;
   clear.clearDepth = 1;
+  // The effects draw the capture before them: the last slot, 19.
   TimelineRecord capture = Entry(4);
-  capture.textureId = 2;
+  capture.textureId = 19;
   TimelineRecord echo = Entry(5);
-  echo.textureId = 2;
+  echo.textureId = 19;
   echo.echoCount = 8;
   echo.echoSpread = 1.5f;
   TimelineRecord distortion = Entry(6);

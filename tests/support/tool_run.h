@@ -27,10 +27,12 @@ inline int Lines(const std::string& text) {
 }
 
 // `arguments` go to the shell as written; the outputs are kept in `dir` while it runs.
-// `stdoutTo` replaces the capture of standard output (e.g. a device in the test's folder).
-inline ToolRun RunTool(const std::string& dir, const std::string& arguments, const std::string& stdoutTo = "") {
+// `stdoutTo` replaces the capture of standard output (e.g. a device in the test's folder);
+// `program` runs another program than vantoris-tool the same way.
+inline ToolRun RunTool(const std::string& dir, const std::string& arguments, const std::string& stdoutTo = "",
+                       const std::string& program = "") {
   const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
-  const std::string command = "cd '" + dir + "' && " + ToolPath() + " " + arguments + " >" +
+  const std::string command = "cd '" + dir + "' && " + (program.empty() ? ToolPath() : program) + " " + arguments + " >" +
                               (stdoutTo.empty() ? outPath : stdoutTo) + " 2>" + errPath + " </dev/null";
   const int raw = std::system(command.c_str());
   ToolRun run;

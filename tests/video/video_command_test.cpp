@@ -15,6 +15,7 @@
 
 #include <sys/mount.h>
 
+#include "authoring/music_clock.h"
 #include "data/embedded.h"
 #include "support/xm_builder.h"
 #include "io/png_file.h"
@@ -44,6 +45,19 @@ Outcome Shell(const std::string& dir, const std::string& command) {
 }
 
 Outcome Tool(const std::string& dir, const std::string& arguments) { return Shell(dir, test::ToolPath() + " " + arguments); }
+
+// The show's own run at 60 fps and the frames whose clock lies in [fromMs, toMs), which is what
+// --from and --to select.
+const ShowRun& OwnRun() {
+  static const ShowRun run = [] {
+    ShowRun r;
+    std::string error;
+    EXPECT_TRUE(RenderShowRun(musicModule.data, musicModule.size, 60, kVideoSampleRate, &r, &error)) << error;
+    return r;
+  }();
+  return run;
+}
+FrameWindow ClockWindow(int fromMs, int toMs) { return FramesInClockWindow(OwnRun(), fromMs, toMs); }
 
 int LineCount(const std::string& text) {
   int lines = 0;
@@ -134,7 +148,10 @@ TEST_F(VideoCommandTest, TwoSecondsBecomeOneH264AndOneAacStreamOfThatLength) {
   EXPECT_EQ(streams, 2u) << p;
   const size_t d = p.find("duration=");
   ASSERT_NE(d, std::string::npos) << p;
-  EXPECT_NEAR(std::stod(p.substr(d + 9)), 2.0, 1.0 / 60) << p;
+  // The frames whose clock is below 2000 ms: the clock runs about 5 % slower than real time.
+  const FrameWindow window = ClockWindow(0, 2000);
+  EXPECT_EQ(window.first, 0);
+  EXPECT_NEAR(std::stod(p.substr(d + 9)), static_cast<double>(window.count()) / 60, 1.0 / 60) << p;
 }
 
 TEST_F(VideoCommandTest, FramesAreThePicturesAtTheClockTheLiveLoopReads) {
@@ -143,19 +160,23 @@ TEST_F(VideoCommandTest, FramesAreThePicturesAtTheClockTheLiveLoopReads) {
                                  " --frames-dir " + frames);
   ASSERT_EQ(run.status, 0) << run.err;
 
-  ShowRun show;
+  const ShowRun& show = OwnRun();
   std::string error;
-  ASSERT_TRUE(RenderShowRun(musicModule.data, musicModule.size, 60, kVideoSampleRate, &show, &error)) << error;
-  // Frames 60 to 65 lie in [1000, 1100) ms; each must be `frames` at that frame's clock.
+  // The frames whose clock lies in [1000, 1100) ms; each must be `frames` at that frame's clock.
+  const FrameWindow window = ClockWindow(1000, 1100);
+  const int first = static_cast<int>(window.first), last = static_cast<int>(window.end) - 1;
+  ASSERT_GE(window.count(), 5);
+  EXPECT_LT(show.clockMs[first - 1], 1000);
+  EXPECT_GE(show.clockMs[last + 1], 1100);
   std::string at;
-  for (int frame = 60; frame <= 65; ++frame) {
+  for (int frame = first; frame <= last; ++frame) {
     if (!at.empty()) at += ',';
     at += std::to_string(show.clockMs[frame]);
   }
   const Outcome reference = Tool(dir_, "frames --size 320x240 --production " + production_ + " --at " + at +
                                        " --out " + dir_ + "/reference");
   ASSERT_EQ(reference.status, 0) << reference.err;
-  for (int frame = 60; frame <= 65; ++frame) {
+  for (int frame = first; frame <= last; ++frame) {
     SCOPED_TRACE(frame);
     char videoName[32], referenceName[32];
     std::snprintf(videoName, sizeof videoName, "/frame_%06d.png", frame);
@@ -166,21 +187,23 @@ TEST_F(VideoCommandTest, FramesAreThePicturesAtTheClockTheLiveLoopReads) {
     EXPECT_EQ(video.rgba, expected.rgba);
   }
   // The sweep moves with the clock, so a frame a block off would not match.
-  PngImage first, last;
-  ASSERT_TRUE(ReadPng(frames + "/frame_000060.png", &first, &error));
-  ASSERT_TRUE(ReadPng(frames + "/frame_000065.png", &last, &error));
-  EXPECT_NE(first.rgba, last.rgba);
+  PngImage firstPicture, lastPicture;
+  ASSERT_TRUE(ReadPng(frames + "/frame_" + std::string(6 - std::to_string(first).size(), '0') + std::to_string(first) + ".png",
+                      &firstPicture, &error));
+  ASSERT_TRUE(ReadPng(frames + "/frame_" + std::string(6 - std::to_string(last).size(), '0') + std::to_string(last) + ".png",
+                      &lastPicture, &error));
+  EXPECT_NE(firstPicture.rgba, lastPicture.rgba);
 
   // The folder says which moment and clock each picture shows.
   std::string clocks = "# frame real_time_ms clock_ms\n";
-  for (int frame = 60; frame <= 65; ++frame)
+  for (int frame = first; frame <= last; ++frame)
     clocks += std::to_string(frame) + " " + std::to_string(frame * 1000 / 60) + " " + std::to_string(show.clockMs[frame]) + "\n";
   EXPECT_EQ(ReadText(frames + "/clocks.txt"), clocks);
 
-  // The sound of those six frames, as the device plays it.
+  // The sound of those frames, as the device plays it.
   const std::string wav = ReadText(frames + "/sound.wav");
-  const size_t from = static_cast<size_t>(AudioFrameOfVideoFrame(60, 60, kVideoSampleRate)) * 2;
-  const size_t to = static_cast<size_t>(AudioFrameOfVideoFrame(66, 60, kVideoSampleRate)) * 2;
+  const size_t from = static_cast<size_t>(AudioFrameOfVideoFrame(first, 60, kVideoSampleRate)) * 2;
+  const size_t to = static_cast<size_t>(AudioFrameOfVideoFrame(last + 1, 60, kVideoSampleRate)) * 2;
   ASSERT_EQ(wav.size(), 44 + (to - from) * 2);
   EXPECT_EQ(0, std::memcmp(wav.data() + 44, show.sound.data() + from, (to - from) * 2));
 }
@@ -205,7 +228,8 @@ TEST_F(VideoCommandTest, FrameClocksAreTheBlockRecordsPlusTheLead) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     const std::string frames = dir_ + "/frames";
-    const Outcome run = Tool(dir_, "video --size 320x240 --to 120 --module " + module + " --production " + production_ +
+    // Frame 7's clock (135 or 131 ms) is below 136 and frame 8's is not.
+    const Outcome run = Tool(dir_, "video --size 320x240 --to 136 --module " + module + " --production " + production_ +
                                        " --frames-dir " + frames + c.option);
     ASSERT_EQ(run.status, 0) << run.err;
     std::string expected = "# frame real_time_ms clock_ms\n", at;
@@ -235,6 +259,39 @@ TEST_F(VideoCommandTest, FrameClocksAreTheBlockRecordsPlusTheLead) {
   }
 }
 
+// A window written as musical positions is the window of their clock values: the same frames as in
+// milliseconds, each with a clock inside it, and no frame of the run left out at either edge.
+TEST_F(VideoCommandTest, AWindowInMusicalPositionsIsTheFramesWhoseClockLiesInIt) {
+  MusicClock clock;
+  std::string error;
+  ASSERT_TRUE(clock.Build(musicModule.data, musicModule.size, &error)) << error;
+  const std::optional<int> from = clock.TimeAt({2, 0, 0}, &error), to = clock.TimeAt({2, 16, 0}, &error);
+  ASSERT_TRUE(from && to) << error;
+  const Outcome music = Tool(dir_, "video --size 64x48 --from 2:0 --to 2:16 --frames-dir " + dir_ + "/music");
+  ASSERT_EQ(music.status, 0) << music.err;
+  const Outcome ms = Tool(dir_, "video --size 64x48 --from " + std::to_string(*from) + " --to " + std::to_string(*to) +
+                                    " --frames-dir " + dir_ + "/ms");
+  ASSERT_EQ(ms.status, 0) << ms.err;
+  const std::string clocks = ReadText(dir_ + "/music/clocks.txt");
+  EXPECT_EQ(clocks, ReadText(dir_ + "/ms/clocks.txt"));
+  const FrameWindow window = ClockWindow(*from, *to);
+  ASSERT_GT(window.count(), 0);
+  EXPECT_LT(OwnRun().clockMs[window.first - 1], *from);
+  EXPECT_GE(OwnRun().clockMs[window.end], *to);
+  std::istringstream lines(clocks);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  int64_t frames = 0;
+  for (long long frame, real, at; lines >> frame >> real >> at; ++frames) {
+    EXPECT_EQ(frame, window.first + frames);
+    EXPECT_GE(at, *from);
+    EXPECT_LT(at, *to);
+    EXPECT_EQ(ReadText(dir_ + "/music/frame_" + std::string(6 - std::to_string(frame).size(), '0') + std::to_string(frame) + ".png"),
+              ReadText(dir_ + "/ms/frame_" + std::string(6 - std::to_string(frame).size(), '0') + std::to_string(frame) + ".png"));
+  }
+  EXPECT_EQ(frames, window.count());
+}
+
 // A window drawn in three pieces side by side gives the serial render's frames byte for byte, and
 // the same sound, on the show's own content: scenes, captures and distortions.
 TEST_F(VideoCommandTest, ThreePiecesGiveTheFramesAndSoundOfOne) {
@@ -252,7 +309,7 @@ TEST_F(VideoCommandTest, ThreePiecesGiveTheFramesAndSoundOfOne) {
     EXPECT_EQ(ReadText(entry.path().string()), ReadText(dir_ + "/three/" + name));
     ++files;
   }
-  EXPECT_EQ(files, 210u + 2);  // the frames, sound.wav and clocks.txt
+  EXPECT_EQ(files, static_cast<size_t>(ClockWindow(13500, 17000).count()) + 2);  // the frames, sound.wav and clocks.txt
   EXPECT_EQ(files, static_cast<size_t>(std::distance(fs::directory_iterator(dir_ + "/three"), fs::directory_iterator())));
 }
 
@@ -276,7 +333,7 @@ TEST_F(VideoCommandTest, PiecesJoinIntoOneVideoWithoutASeam) {
     std::istringstream lines(pts.out);
     std::vector<long> times;
     for (long t; lines >> t;) times.push_back(t);
-    ASSERT_EQ(times.size(), 120u);
+    ASSERT_EQ(times.size(), static_cast<size_t>(ClockWindow(1000, 3000).count()));
     for (size_t i = 1; i < times.size(); ++i) ASSERT_EQ(times[i] - times[i - 1], times[1] - times[0]) << i;
   }
   auto sound = [&](const std::string& name) {
@@ -299,7 +356,10 @@ TEST_F(VideoCommandTest, FullDiskLeavesAWholeVideoOrNone) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     const std::string options = "size=" + std::to_string(kib) + "k";
     ASSERT_EQ(mount("tmpfs", disk.c_str(), "tmpfs", 0, options.c_str()), 0) << std::strerror(errno);
-    const Outcome run = Tool(dir_, "video --size 64x48 --to 2000 --production " + production_ + " --out " + disk + "/out.mp4");
+    // The first 120 frames or so (the window ends at frame 120's clock).
+    const int toMs = OwnRun().clockMs[120];
+    const Outcome run = Tool(dir_, "video --size 64x48 --to " + std::to_string(toMs) + " --production " + production_ +
+                                       " --out " + disk + "/out.mp4");
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(disk)) left.push_back(entry.path().filename().string());
     if (run.status == 0) {
@@ -308,7 +368,7 @@ TEST_F(VideoCommandTest, FullDiskLeavesAWholeVideoOrNone) {
       const Outcome probe = Shell(dir_, "ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets "
                                         "-of csv=p=0 " + disk + "/out.mp4");
       EXPECT_EQ(probe.status, 0) << probe.err;
-      EXPECT_NE(probe.out.find("video,120"), std::string::npos) << probe.out;
+      EXPECT_NE(probe.out.find("video," + std::to_string(ClockWindow(0, toMs).count())), std::string::npos) << probe.out;
       EXPECT_NE(probe.out.find("audio,"), std::string::npos) << probe.out;
     } else {
       ++refused;
@@ -338,7 +398,8 @@ TEST_F(VideoCommandTest, ProgressLineOnATerminal) {
   const Outcome run = Shell(dir_, "script -qec '" + test::ToolPath() + " video --size 64x48 --to 500 --production " +
                                   production_ + " --frames-dir " + dir_ + "/frames' /dev/null");
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("\rvideo: 100% (30/30 frames)"), std::string::npos) << run.out;
+  const std::string frames = std::to_string(ClockWindow(0, 500).count());
+  EXPECT_NE(run.out.find("\rvideo: 100% (" + frames + "/" + frames + " frames)"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("s left"), std::string::npos) << run.out;
 }
 

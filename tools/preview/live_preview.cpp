@@ -161,10 +161,12 @@ int LivePreview::StartUp() {
   if (!build.ok) {
     // Nothing good to play yet: the embedded show stands in until a save compiles.
     std::fprintf(stderr, "%s\n", build.firstMessage.c_str());
-    content_.error = build.firstMessage;
+    if (build.messages.empty()) content_.error = build.firstMessage;
+    content_.errors = build.messages;
     build = BuildPreview(PreviewInputs{}, {}, nullptr, {});
   }
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (firstOk) content_.warnings = build.warnings;
   song_ = build.song;
   production_ = std::make_unique<Production>();
   auto progress = [this](float fraction) {
@@ -196,7 +198,7 @@ int LivePreview::StartUp() {
     return 1;
   }
   Status("at %s", Where(clockMs).c_str());
-  workbench_.SetWindow(canvas_.width(), canvas_.height(), kShowEndMs);
+  workbench_.SetWindow(canvas_.width(), canvas_.height(), production_->length.endMs);
   if (!options_.inspect.empty() && !workbench_.Inspect(options_.inspect, &error)) {
     std::fprintf(stderr, "%s--inspect %s: %s\n", kPrefix, options_.inspect.c_str(), error.c_str());
     return 2;
@@ -235,7 +237,7 @@ bool LivePreview::StartClock(int* clockMs) {
 }
 
 void LivePreview::Seek(int clockMs) {
-  clockMs = std::clamp(clockMs, 0, kShowEndMs - 1);
+  clockMs = std::clamp(clockMs, 0, production_->length.endMs - 1);
   music_->SeekTo(clockMs);
   warmUp_ = true;
   Status("at %s", Where(clockMs).c_str());
@@ -318,12 +320,22 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   ++reloads_;
   reloadStarted_ = result.requestedAt;
   reloadFailed_ = false;
+  // A failed build's bar holds its messages until the next save; a good one's its warnings.
   auto fail = [&](const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
     content_.error = message;
+    content_.errors.clear();
+    content_.warnings.clear();
     reloadFailed_ = true;
   };
-  if (!build.ok) return fail(build.firstMessage);
+  if (!build.ok) {
+    for (const std::string& message : build.messages)
+      if (message != build.firstMessage) std::fprintf(stderr, "%s\n", message.c_str());
+    fail(build.firstMessage);
+    if (!build.messages.empty()) content_.error.clear();
+    content_.errors = build.messages;
+    return;
+  }
   for (const std::string& warning : build.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
 
   // The new version is painted here; meanwhile the old one keeps playing, tagged "loading".
@@ -364,6 +376,8 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
     song_ = build.song;
   }
   content_.error.clear();
+  content_.errors.clear();
+  content_.warnings = build.warnings;
   warmUp_ = true;
 }
 
@@ -414,9 +428,9 @@ void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
   const TimelineEntry* timeline = workbench_.TimelineToDraw(*production_);
   if (warmUp_) {
-    DrawWarmedUpFrame(render_, timeline, clockMs);
+    DrawWarmedUpFrame(render_, timeline, clockMs, production_->length.loopMs);
   } else {
-    DrawShowFrame(render_, timeline, clockMs);
+    DrawShowFrame(render_, timeline, clockMs, production_->length.loopMs);
   }
   warmUp_ = false;
   shownClockMs_ = clockMs;
@@ -427,7 +441,7 @@ void LivePreview::DrawFrame(int clockMs) {
     content_.panelLines.clear();
     std::snprintf(line, sizeof line, "clock %d ms%s", clockMs, music_->paused() ? "  (paused)" : "");
     content_.panelLines.push_back(line);
-    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs));
+    std::snprintf(line, sizeof line, "timeline %d ms", TimelineTimeMs(clockMs, production_->length.loopMs));
     content_.panelLines.push_back(line);
     content_.panelLines.push_back("music " + song_->map.PositionText(clockMs));
     std::snprintf(line, sizeof line, "frame %.1f ms", frameMs_);
@@ -443,7 +457,7 @@ void LivePreview::DrawFrame(int clockMs) {
 void LivePreview::ShowOnWindow() {
   canvas_.PresentPicture();
   if (!options_.clean) overlay_.Draw(canvas_.width(), canvas_.height(), content_);
-  workbench_.SetMarginBelow(MessageBarHeight(content_));
+  workbench_.SetMarginBelow(options_.clean ? 0 : overlay_.barHeight());
   workbench_.Draw();
   display_->SwapBuffers();
   canvas_.BeginPicture();
@@ -485,8 +499,9 @@ std::optional<int> LivePreview::ClockOf(const std::string& position, std::string
   if (ParseMusicPosition(position, musical)) return song_->clock.TimeAt(musical, why);
   char* end = nullptr;
   const long ms = std::strtol(position.c_str(), &end, 10);
-  if (position.empty() || *end != 0 || ms < 0 || ms >= kShowEndMs) {
-    if (why) *why = "not milliseconds from 0 to " + std::to_string(kShowEndMs - 1) + " or a position such as 4:0";
+  const int endMs = production_->length.endMs;
+  if (position.empty() || *end != 0 || ms < 0 || ms >= endMs) {
+    if (why) *why = "not milliseconds from 0 to " + std::to_string(endMs - 1) + " or a position such as 4:0";
     return std::nullopt;
   }
   return static_cast<int>(ms);
@@ -498,7 +513,7 @@ void LivePreview::PollWindow() {
     if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       quit_ = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && canvas_.UpdateSize())
-      workbench_.SetWindow(canvas_.width(), canvas_.height(), kShowEndMs);
+      workbench_.SetWindow(canvas_.width(), canvas_.height(), production_->length.endMs);
     if (workbench_.HandleEvent(event)) continue;
     if (event.type == SDL_KEYDOWN) {
       if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
@@ -530,7 +545,7 @@ void LivePreview::Loop() {
       if (looping && clockMs >= *loopEnd_) {
         Seek(*loopStart_);
         clockMs = music_->ClockMs();
-      } else if (clockMs >= kShowEndMs) {
+      } else if (clockMs >= production_->length.endMs) {
         Seek(0);  // the show has ended: it starts over
         clockMs = music_->ClockMs();
       }

@@ -15,7 +15,67 @@ namespace {
 constexpr int kMaxTiles = 8;  // lines are cut at 8 x 256 pixels
 constexpr TextFont kFont = {"Verdana", kTextHeight, 400, false};
 
+// The bar holds at most this many lines, so that it never hides most of the picture.
+constexpr size_t kMaxBarLines = 6;
+
+// Words of `text` onto lines no wider than maxWidth; a word too wide alone is cut by characters.
+void WrapOne(const std::string& text, int maxWidth, int (*measure)(const std::string&), std::vector<std::string>& out) {
+  std::string line;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t end = text.find(' ', i);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(i, end - i);
+    i = end + 1;
+    const std::string joined = line.empty() ? word : line + " " + word;
+    if (measure(joined) <= maxWidth) {
+      line = joined;
+      continue;
+    }
+    if (!line.empty()) out.push_back(line);
+    line.clear();
+    while (measure(word) > maxWidth && word.size() > 1) {
+      size_t fit = 1;
+      while (fit < word.size() && measure(word.substr(0, fit + 1)) <= maxWidth) ++fit;
+      out.push_back(word.substr(0, fit));
+      word.erase(0, fit);
+    }
+    line = word;
+  }
+  if (!line.empty() || out.empty()) out.push_back(line);
+}
+
 }  // namespace
+
+int OverlayTextWidth(const std::string& text) {
+  const TextBounds b = MeasureText(kFont, 2, 1, text.data(), text.size());
+  return b.empty() ? 0 : b.right;
+}
+
+std::vector<std::string> WrapMessages(const std::vector<std::string>& messages, int maxWidth, size_t maxLines,
+                                      int (*measure)(const std::string&)) {
+  std::vector<std::string> lines;
+  for (size_t m = 0; m < messages.size(); ++m) {
+    std::vector<std::string> wrapped;
+    WrapOne(messages[m], maxWidth, measure, wrapped);
+    const size_t left = messages.size() - m;
+    // Room for this message, and for the count line when more messages follow it.
+    const size_t room = maxLines - lines.size() - (left > 1 ? 1 : 0);
+    if (wrapped.size() > room || maxLines <= lines.size()) {
+      // Whatever does not fit is counted; the first message always shows at least its start.
+      if (lines.empty()) {
+        wrapped.resize(std::max<size_t>(room, 1));
+        lines = wrapped;
+        if (left > 1) lines.push_back("... and " + std::to_string(left - 1) + " more message" + (left > 2 ? "s" : ""));
+        return lines;
+      }
+      lines.push_back("... and " + std::to_string(left) + " more message" + (left > 1 ? "s" : ""));
+      return lines;
+    }
+    lines.insert(lines.end(), wrapped.begin(), wrapped.end());
+  }
+  return lines;
+}
 
 TextLine::~TextLine() {
   if (texture_) glDeleteTextures(1, &texture_);
@@ -77,10 +137,11 @@ void TextLine::Draw(float x, float y) const {
   glDisable(GL_TEXTURE_2D);
 }
 
-int MessageBarHeight(const OverlayContent& content) { return content.error.empty() ? 0 : kLineHeight + 8; }
-
 void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& content) {
-  if (content.error.empty() && !content.loading && !content.panel) return;
+  std::vector<std::string> errors = content.errors;
+  if (!content.error.empty()) errors.insert(errors.begin(), content.error);
+  barHeight_ = 0;
+  if (errors.empty() && content.warnings.empty() && !content.loading && !content.panel) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
@@ -122,20 +183,35 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
     glColor4f(1, 0.85f, 0.2f, 1);
     loading_.Draw(x, 6);
   }
-  if (!content.error.empty()) {
-    error_.Set(content.error);
-    const float top = static_cast<float>(windowHeight - MessageBarHeight(content));
-    glColor4f(0.6f, 0.0f, 0.0f, 0.9f);
-    DrawRectangle(0, top, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
-    glColor4f(1, 1, 1, 1);
-    error_.Draw(4, top + 4);
-  }
+  if (!errors.empty()) DrawBar(windowWidth, windowHeight, errors, true);
+  else if (!content.warnings.empty()) DrawBar(windowWidth, windowHeight, content.warnings, false);
 
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glPopAttrib();
+}
+
+void Overlay::DrawBar(int windowWidth, int windowHeight, const std::vector<std::string>& messages, bool errors) {
+  const int width = std::max(windowWidth - 8, 64);
+  if (messages != barMessages_ || width != barWidth_) {
+    barMessages_ = messages;
+    barWidth_ = width;
+    const std::vector<std::string> lines = WrapMessages(messages, width, kMaxBarLines, OverlayTextWidth);
+    bar_.resize(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!bar_[i]) bar_[i] = std::make_unique<TextLine>();
+      bar_[i]->Set(lines[i]);
+    }
+  }
+  const float top = windowHeight - kLineHeight * static_cast<float>(bar_.size()) - 8.0f;
+  barHeight_ = windowHeight - static_cast<int>(top);
+  if (errors) glColor4f(0.6f, 0.0f, 0.0f, 0.9f);
+  else glColor4f(0.55f, 0.38f, 0.0f, 0.9f);
+  DrawRectangle(0, top, static_cast<float>(windowWidth), static_cast<float>(windowHeight));
+  glColor4f(1, 1, 1, 1);
+  for (size_t i = 0; i < bar_.size(); ++i) bar_[i]->Draw(4, top + 4 + kLineHeight * static_cast<float>(i));
 }
 
 }  // namespace vantoris::preview

@@ -73,6 +73,7 @@ bool BuildProductionBlob(const PreviewInputs& inputs, const MusicClock& clock, P
       if (d.severity == SourceDiagnostic::kError && build.firstMessage.empty())
         build.firstMessage = d.ToString(inputs.show);
       if (d.severity == SourceDiagnostic::kWarning) build.warnings.push_back(d.ToString(inputs.show));
+      build.messages.push_back(d.ToString(inputs.show));
     }
     if (!ok) {
       if (build.firstMessage.empty()) build.firstMessage = inputs.show + ": error: the source does not compile";

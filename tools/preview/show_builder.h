@@ -38,6 +38,7 @@ struct PreviewSong {
 struct PreviewBuild {
   bool ok = false;
   std::string firstMessage;           // the first error, as the compiler reports it, when not ok
+  std::vector<std::string> messages;  // every error and warning of a build that failed, in source order
   std::vector<std::string> warnings;  // of a build that succeeded
   std::vector<uint8_t> blob;          // the production
   SourceIndex index;                  // its names and lines (empty for a blob)

@@ -118,17 +118,19 @@ void TimelineStrip::SetProduction(const Production& production, const SourceInde
   std::set<int> layers;
   for (const TimelineEntry* e : entries) layers.insert(e->layer);
   layers_.assign(layers.begin(), layers.end());
+  loopMs_ = production.length.loopMs;
   bars_.clear();
   for (size_t i = 0; i < entries.size(); ++i) {
     const TimelineEntry& e = *entries[i];
     const int row = static_cast<int>(std::lower_bound(layers_.begin(), layers_.end(), e.layer) - layers_.begin());
     const std::string label = EntryLabel(e, index);
     // The clock shows timeline time t at t, t + length, t + 2 length, ...
-    for (int base = 0; base < kShowEndMs; base += kTimelineLengthMs) {
+    const ShowLength& length = production.length;
+    for (int base = 0; base < length.endMs; base += length.loopMs) {
       const int from = base + std::max(e.start, 0);
-      const int to = base + std::min(e.end + 1, kTimelineLengthMs);
-      if (to > from && from < kShowEndMs)
-        bars_.push_back({static_cast<int>(i), row, from, std::min(to, kShowEndMs), e.kind, label});
+      const int to = base + std::min(e.end + 1, length.loopMs);
+      if (to > from && from < length.endMs)
+        bars_.push_back({static_cast<int>(i), row, from, std::min(to, length.endMs), e.kind, label});
     }
   }
   layout_.Set(layout_.width(), layout_.windowHeight(), static_cast<int>(layers_.size()), layout_.lengthMs(),
@@ -239,7 +241,7 @@ void TimelineStrip::Draw(const MusicMap& map, const StripMarks& marks) {
     Fill(static_cast<float>(l.ColumnOf(*marks.loopStart)), top, l.ColumnOf(*marks.loopStart) + 1.0f, bottom,
          {1, 0.9f, 0.2f, 0.8f});
   // The timeline's loop point, and the end of the show at the right edge.
-  const float loopX = static_cast<float>(l.ColumnOf(kTimelineLengthMs));
+  const float loopX = static_cast<float>(l.ColumnOf(loopMs_));
   Fill(loopX, top, loopX + 1, bottom, {0.2f, 0.9f, 0.9f, 0.9f});
   Fill(static_cast<float>(l.width() - 2), top, static_cast<float>(l.width()), bottom, {0.2f, 0.9f, 0.9f, 0.9f});
   const float play = static_cast<float>(l.ColumnOf(marks.clockMs));

@@ -98,6 +98,7 @@ class TimelineStrip {
   StripLayout layout_;
   std::vector<StripBar> bars_;
   std::vector<int> layers_;  // the layer of each row
+  int loopMs_ = 0;           // where the timeline starts over
   std::map<std::string, std::unique_ptr<TextLine>> labels_;
   TextLine hover_;
 };

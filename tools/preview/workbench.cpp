@@ -42,7 +42,7 @@ void Workbench::SetProduction(const Production& production, const SourceIndex& i
   strip_.SetProduction(production, index_);
   inspector_.SetProduction(production, index_);
   production_ = &production;
-  if (fly_.active()) fly_.SetProduction(production, TimelineTimeMs(host_.ClockMs()));
+  if (fly_.active()) fly_.SetProduction(production, TimelineTimeMs(host_.ClockMs(), production.length.loopMs));
   LayOut();
 }
 
@@ -65,7 +65,7 @@ void Workbench::ToggleFly() {
     host_.Status("fly off");
     return;
   }
-  const int entry = production_ ? fly_.Take(*production_, TimelineTimeMs(host_.ClockMs()), index_.realSize) : -1;
+  const int entry = production_ ? fly_.Take(*production_, TimelineTimeMs(host_.ClockMs(), production_->length.loopMs), index_.realSize) : -1;
   if (entry < 0) return host_.Status("fly: no scene view is shown here");
   fly_.Start(entry);
   host_.Status("fly on in " + Describe(entry));
@@ -73,7 +73,7 @@ void Workbench::ToggleFly() {
 
 void Workbench::PrintCameraKey() {
   if (!fly_.active() &&
-      (!production_ || fly_.Take(*production_, TimelineTimeMs(host_.ClockMs()), index_.realSize) < 0))
+      (!production_ || fly_.Take(*production_, TimelineTimeMs(host_.ClockMs(), production_->length.loopMs), index_.realSize) < 0))
     return host_.Status("camera key: no scene view is shown here");
   fly_.PrintKey();
 }

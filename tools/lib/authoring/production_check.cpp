@@ -19,7 +19,9 @@ namespace vantoris {
 
 namespace {
 
-
+// The timeline's loop length: the clock runs through the timeline modulo it (the records hold the
+// default when the blob has no show record).
+int TimelineLoopLengthMs(const ProductionRecords& p) { return static_cast<int>(p.loopMs); }
 
 std::string Named(const char* label, size_t index, int id) { return FormatMessage("%s[%zu] (id %d)", label, index, id); }
 
@@ -38,7 +40,7 @@ class Checker {
  private:
   void Report(ProductionDiagnostic::Severity severity, uint32_t offset, const std::string& where,
               const std::string& what) {
-    out_.push_back({severity, offset, where + ": " + what});
+    out_.push_back({severity, offset, where + ": " + what, where});
   }
   void Error(uint32_t offset, const std::string& where, const std::string& what) {
     Report(ProductionDiagnostic::kError, offset, where, what);
@@ -287,52 +289,103 @@ class Checker {
     }
   }
 
+  const SceneRecord* FindSceneRecord(int id) const {
+    for (size_t s = p_.scenes.size(); s-- > 0;)
+      if (p_.scenes[s].id == id) return &p_.scenes[s];
+    return nullptr;
+  }
+
   void CheckTimeline() {
+    const int loopMs = TimelineLoopLengthMs(p_);
     for (size_t i = 0; i < p_.timeline.size(); ++i) {
       const TimelineRecord& e = p_.timeline[i];
       const std::string where = FormatMessage("timeline entry[%zu] (kind %d)", i, e.kind);
       if (e.end < e.start && e.kind >= 1 && e.kind <= 6)
         Warn(e.offset, where,
              FormatMessage("its end (%d ms) is before its start (%d ms); it never draws", 10 * e.end, 10 * e.start));
+      if (e.kind >= 1 && e.kind <= 6 && 10 * e.start >= loopMs)
+        Warn(e.offset, where,
+             FormatMessage("it starts at %d ms, at or after the timeline's loop length of %d ms; it is never drawn",
+                           10 * e.start, loopMs));
+      CheckEntryDrawsSomething(e, where);
       switch (e.kind) {
         case 1:
           if (e.textured && !FindTexture(e.textureId))
             Warn(e.offset, where, FormatMessage("names texture %d, which does not exist; it draws nothing", e.textureId));
           break;
-        case 2: {
-          const SceneRecord* scene = nullptr;
-          for (size_t s = p_.scenes.size(); s-- > 0;)
-            if (p_.scenes[s].id == e.sceneId) {
-              scene = &p_.scenes[s];
-              break;
-            }
-          if (!scene) {
-            Warn(e.offset, where, FormatMessage("names scene %d, which does not exist; it draws nothing", e.sceneId));
-            break;
-          }
-          bool camera = false, set = false;
-          for (const CameraPathRecord& c : scene->cameraPaths) camera |= c.id == e.cameraId;
-          for (const AnimSetRecord& a : scene->animSets) set |= a.id == e.animSetId;
-          if (!camera)
-            Warn(e.offset, where,
-                 FormatMessage("names camera path %d, which scene %d does not have; it draws nothing", e.cameraId, e.sceneId));
-          if (!set && !scene->animSets.empty())
-            Warn(e.offset, where,
-                 FormatMessage("names animation set %d, which scene %d does not have; its objects stay at rest", e.animSetId,
-                        e.sceneId));
+        case 2:
+          CheckSceneView(e, where);
           break;
-        }
         case 4:
         case 5:
         case 6:
           if (e.textureId >= kCaptureSlotLimit)
             Error(e.offset, where,
                   FormatMessage("capture slot %d is not below %d", e.textureId, kCaptureSlotLimit));
+          else if (e.kind != 4)
+            CheckCaptureBefore(i, where);
           break;
         default:
           break;
       }
     }
+  }
+
+  void CheckSceneView(const TimelineRecord& e, const std::string& where) {
+    const SceneRecord* scene = FindSceneRecord(e.sceneId);
+    if (!scene) {
+      Warn(e.offset, where, FormatMessage("names scene %d, which does not exist; it draws nothing", e.sceneId));
+      return;
+    }
+    bool camera = false, set = false;
+    for (const CameraPathRecord& c : scene->cameraPaths) camera |= c.id == e.cameraId;
+    for (const AnimSetRecord& a : scene->animSets) set |= a.id == e.animSetId;
+    if (scene->cameraPaths.empty())
+      Warn(e.offset, where, FormatMessage("scene %d has no camera; the view draws nothing", e.sceneId));
+    else if (!camera)
+      Warn(e.offset, where,
+           FormatMessage("names camera path %d, which scene %d does not have; it draws nothing", e.cameraId, e.sceneId));
+    if (!set && !scene->animSets.empty())
+      Warn(e.offset, where,
+           FormatMessage("names animation set %d, which scene %d does not have; its objects stay at rest", e.animSetId,
+                         e.sceneId));
+  }
+
+  // An echo or a distortion draws what a capture of its slot took earlier in the same frame: one
+  // drawn before it in the timeline whose window holds the effect's start. Without one the effect
+  // starts from an empty slot (black) or a picture left from long before.
+  void CheckCaptureBefore(size_t index, const std::string& where) {
+    const TimelineRecord& e = p_.timeline[index];
+    for (size_t k = 0; k < index; ++k) {
+      const TimelineRecord& c = p_.timeline[k];
+      if (c.kind == 4 && c.textureId == e.textureId && c.start <= e.start && c.end >= e.start) return;
+    }
+    Warn(e.offset, where,
+         FormatMessage("no capture of slot %d is drawn before it when it starts (%d ms); it shows an empty slot (black) "
+                       "or a stale picture",
+                       e.textureId, 10 * e.start));
+  }
+
+  // Entries whose rectangle is empty or off the screen at both ends, or that are drawn fully
+  // transparent, draw nothing.
+  void CheckEntryDrawsSomething(const TimelineRecord& e, const std::string& where) {
+    if (KindHasRects(e.kind)) {
+      auto empty = [](const StoredRect& r) { return r.right < r.left || r.bottom < r.top; };
+      auto off = [](const StoredRect& a, const StoredRect& b) {
+        return (a.right < 0 && b.right < 0) || (a.bottom < 0 && b.bottom < 0) || (a.left > 639 && b.left > 639) ||
+               (a.top > 479 && b.top > 479);
+      };
+      if (empty(e.startRect) && empty(e.endRect))
+        Warn(e.offset, where, "its rectangle is empty (right before left or bottom above top); it draws nothing");
+      else if (off(e.startRect, e.endRect))
+        Warn(e.offset, where, "its rectangle lies off the 640 x 480 screen from start to end; it draws nothing");
+    }
+    // Source factor srcAlpha with alpha 0 adds nothing; destination one or oneMinusSrcAlpha keeps
+    // what is there.
+    constexpr int kOne = 1, kSrcAlpha = 4, kOneMinusSrcAlpha = 5;
+    if (KindHasColors(e.kind) && e.blendSrc == kSrcAlpha && (e.blendDst == kOne || e.blendDst == kOneMinusSrcAlpha) &&
+        e.startColor[3] == 0 && e.endColor[3] == 0)
+      Warn(e.offset, where, "its alpha is 0 from start to end, and blended by alpha it draws nothing");
   }
 
   const ProductionRecords& p_;

@@ -28,6 +28,7 @@ struct ProductionDiagnostic {
   Severity severity = kError;
   size_t offset = 0;
   std::string message;
+  std::string where;  // the record named at the start of the message ("where: what"); may be empty
   // "error: <message>, at byte offset <offset>" (or "warning: ...")
   std::string ToString() const;
 };

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,11 @@ struct CompiledProduction {
   std::vector<uint8_t> blob;                   // empty when compiling failed
   std::vector<SourceDiagnostic> diagnostics;   // errors and warnings, in source order
   bool usesMusicalPositions = false;           // some time was written as order:row
-  SourceIndex index;                           // names and lines of what was compiled
+  // The ids the source's names were given: scenes by name, and each scene's objects by name (under
+  // the scene's id), so that tools can take names wherever they take ids.
+  std::map<std::string, int> sceneIds;
+  std::map<int, std::map<std::string, int>> objectIds;
+  SourceIndex index;  // the names, ids and lines of what was compiled
 };
 
 // True when the source compiled without errors (warnings may remain).

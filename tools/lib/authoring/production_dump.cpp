@@ -63,6 +63,11 @@ class Dumper {
       out_ << "emptyTextureCount: " << static_cast<int>(p_.texturesEmptyCount) << "\n";
     if (p_.timeline.empty() && p_.timelineEmptyCount)
       out_ << "emptyTimelineCount: " << p_.timelineEmptyCount << "\n";
+    if (p_.hasShowRecord) {
+      out_ << "show: {";
+      if (!p_.title.empty()) out_ << "title: " << QuoteText(p_.title, true) << ", ";
+      out_ << "loop: " << p_.loopMs << ", end: " << p_.endMs << "}\n";
+    }
     Pages();
     Textures();
     Scenes();
@@ -444,14 +449,14 @@ std::string FormatReal(float value) {
   return buffer;
 }
 
-std::string QuoteText(const std::string& bytes) {
+std::string QuoteText(const std::string& bytes, bool keepUtf8) {
   std::string text = "\"";
   for (char ch : bytes) {
     const unsigned char c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       text += '\\';
       text += ch;
-    } else if (c >= 0x20 && c < 0x7F) {
+    } else if ((c >= 0x20 && c < 0x7F) || (keepUtf8 && c >= 0x80)) {
       text += ch;
     } else {
       char buffer[8];

@@ -18,7 +18,8 @@ std::string DumpProductionSource(const ProductionRecords& records);
 // "!f32 0xBITS" for NaN and infinities.
 std::string FormatReal(float value);
 
-// A text in double quotes, bytes outside printable ASCII escaped as \xNN.
-std::string QuoteText(const std::string& bytes);
+// A text in double quotes, bytes outside printable ASCII escaped as \xNN (with keepUtf8, bytes from
+// 0x80 up are kept as they are, for UTF-8 text).
+std::string QuoteText(const std::string& bytes, bool keepUtf8 = false);
 
 }  // namespace vantoris

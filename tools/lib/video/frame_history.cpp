@@ -9,12 +9,12 @@
 namespace vantoris {
 
 std::vector<int64_t> EarliestFramesNeeded(const RenderState& state, const TimelineEntry* timeline,
-                                          const std::vector<int>& clockMs, int64_t end) {
+                                          const std::vector<int>& clockMs, int64_t end, int loopMs) {
   end = std::min<int64_t>(end, static_cast<int64_t>(clockMs.size()));
   std::vector<int64_t> earliest(static_cast<size_t>(std::max<int64_t>(end, 0)));
   CarriedState carried;
   for (int64_t frame = 0; frame < end; ++frame) {
-    const int time = clockMs[static_cast<size_t>(frame)] % kTimelineLengthMs;  // as DrawShowFrame
+    const int time = clockMs[static_cast<size_t>(frame)] % loopMs;  // as DrawShowFrame
     int64_t needs = frame;
     for (const TimelineEntry* entry = timeline; entry; entry = entry->next)
       if (EntryShowsAt(*entry, time)) needs = std::min(needs, CarryThroughEntry(carried, state, *entry, frame));
@@ -24,9 +24,9 @@ std::vector<int64_t> EarliestFramesNeeded(const RenderState& state, const Timeli
 }
 
 int64_t FirstFrameToDraw(const RenderState& state, const TimelineEntry* timeline,
-                         const std::vector<int>& clockMs, FrameWindow window) {
+                         const std::vector<int>& clockMs, FrameWindow window, int loopMs) {
   if (window.count() <= 0) return window.first;
-  const std::vector<int64_t> earliest = EarliestFramesNeeded(state, timeline, clockMs, window.end);
+  const std::vector<int64_t> earliest = EarliestFramesNeeded(state, timeline, clockMs, window.end, loopMs);
   // Every frame drawn must itself come out right, so the frames it needs are drawn too.
   int64_t first = window.first;
   int64_t needed = *std::min_element(earliest.begin() + first, earliest.end());

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/production.h"
 #include "model/timeline_entry.h"
 #include "render/render_state.h"
 #include "video/show_run.h"
@@ -16,10 +17,11 @@ namespace vantoris {
 // For each frame below `end`: the earliest earlier frame its picture depends on directly, or the
 // frame itself when it depends on none.
 std::vector<int64_t> EarliestFramesNeeded(const RenderState& state, const TimelineEntry* timeline,
-                                          const std::vector<int>& clockMs, int64_t end);
+                                          const std::vector<int>& clockMs, int64_t end,
+                                          int loopMs = kTimelineLengthMs);
 
 // The first frame to draw so that every frame of `window` comes out as in a render from frame 0.
 int64_t FirstFrameToDraw(const RenderState& state, const TimelineEntry* timeline,
-                         const std::vector<int>& clockMs, FrameWindow window);
+                         const std::vector<int>& clockMs, FrameWindow window, int loopMs = kTimelineLengthMs);
 
 }  // namespace vantoris

@@ -46,7 +46,7 @@ bool DrawShowFrames(HeadlessDisplay& display, RenderState& state, const Producti
   FrameTimes& t = times ? *times : local;
   window.end = std::min(window.end, run.frames());
   if (window.count() <= 0) return true;
-  const int64_t firstDrawn = FirstFrameToDraw(state, production.timelineHead, run.clockMs, window);
+  const int64_t firstDrawn = FirstFrameToDraw(state, production.timelineHead, run.clockMs, window, production.length.loopMs);
 
   FrameReadback readback(display.width(), display.height(), kReadsInFlight + kWithWriter + 1);
   std::vector<int> freeBuffers(static_cast<size_t>(readback.buffers()));

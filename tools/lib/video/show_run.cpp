@@ -45,7 +45,7 @@ class HeardSongTime {
 }  // namespace
 
 bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, ShowRun* run,
-                   std::string* error, FramePlacement placement) {
+                   std::string* error, FramePlacement placement, int endMs) {
   OfflineSongRenderer song;
   if (!song.Open(module, size, sampleRate, error)) return false;
   run->fps = fps;
@@ -57,7 +57,7 @@ bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, 
   for (int64_t frame = 0;; ++frame) {
     if (frame >= maxFrames) {
       if (error)
-        *error = "the music's clock does not reach " + std::to_string(kShowEndMs) + " ms within " +
+        *error = "the music's clock does not reach " + std::to_string(endMs) + " ms within " +
                  std::to_string(kMaxShowRunSeconds) + " s";
       return false;
     }
@@ -66,7 +66,7 @@ bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, 
     RenderInto(song, at, run->sound);
     const int clockMs = (placement == FramePlacement::kSmooth ? songMs : song.SongTimeMs()) + kClockLeadMs;
     run->clockMs.push_back(clockMs);
-    if (clockMs >= kShowEndMs) break;
+    if (clockMs >= endMs) break;
   }
   RenderInto(song, AudioFrameOfVideoFrame(run->frames(), fps, sampleRate), run->sound);
   return true;
@@ -78,6 +78,14 @@ FrameWindow FramesBetween(int64_t fromMs, int64_t toMs, int fps, int64_t runFram
   FrameWindow window;
   window.first = std::min(firstAtOrAfter(std::max<int64_t>(fromMs, 0)), runFrames);
   window.end = std::clamp(firstAtOrAfter(toMs), window.first, runFrames);
+  return window;
+}
+
+FrameWindow FramesInClockWindow(const ShowRun& run, int fromMs, int toMs) {
+  FrameWindow window;
+  window.first = std::lower_bound(run.clockMs.begin(), run.clockMs.end(), fromMs) - run.clockMs.begin();
+  window.end = std::max(window.first, static_cast<int64_t>(std::lower_bound(run.clockMs.begin(), run.clockMs.end(), toMs) -
+                                                            run.clockMs.begin()));
   return window;
 }
 

@@ -2,7 +2,8 @@
 //
 // At real time T the live loop reads its clock as the song time recorded for the block the sound
 // device is playing at T, plus 20 ms, and it stops after drawing the first frame whose clock has
-// reached 89290 ms. The song clock runs about 5 % slower than real time, so that is about 94 s.
+// reached the production's end (89290 ms for the show's own: about 94 s, as the song clock runs
+// about 5 % slower than real time).
 //
 // Offline the song plays on a device advanced by hand (OfflineSongRenderer, the same block mixing
 // the show hears): frame i of a video at `fps` frames per second lies at audio frame
@@ -20,6 +21,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "model/production.h"
 
 namespace vantoris {
 
@@ -50,7 +53,8 @@ enum class FramePlacement {
 // Plays `module` from its start and follows the clock frame by frame to the end of the show.
 // False with one line in `error` when the module is refused or its clock never gets there.
 bool RenderShowRun(const uint8_t* module, size_t size, int fps, int sampleRate, ShowRun* run,
-                   std::string* error, FramePlacement placement = FramePlacement::kBlockClock);
+                   std::string* error, FramePlacement placement = FramePlacement::kBlockClock,
+                   int endMs = kShowEndMs);
 
 // The frames [first, end) of a run whose times lie in [fromMs, toMs) of real time.
 struct FrameWindow {
@@ -59,5 +63,8 @@ struct FrameWindow {
   int64_t count() const { return end - first; }
 };
 FrameWindow FramesBetween(int64_t fromMs, int64_t toMs, int fps, int64_t runFrames);
+// The frames of a run whose clock lies in [fromMs, toMs) (the clock never runs back, so they follow
+// one another).
+FrameWindow FramesInClockWindow(const ShowRun& run, int fromMs, int toMs);
 
 }  // namespace vantoris
