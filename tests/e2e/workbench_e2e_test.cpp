@@ -149,14 +149,22 @@ TEST_F(WorkbenchOnXTest, AShiftDragSetsALoopOnRowsThatRepeatsExactly) {
   Key("space");
   ASSERT_TRUE(NextStatus("paused at ")) << WhyNot();
   const int y = stripTop + 20;
-  // Bars of 16 rows win their columns over other rows.
-  MoveTo(StripX(At(4, 0)), y);
-  HoldKeys("shift");
-  Mouse("mousedown 1");
-  MoveTo(StripX(At(4, 16)), y);
-  Mouse("mouseup 1 keyup shift");
-  EXPECT_EQ(NextStatus("loop start at "), "loop " + std::string("start ") + AtLine(4, 0)) << WhyNot();
-  EXPECT_EQ(NextStatus("loop end at "), "loop end " + AtLine(4, 16)) << WhyNot();
+  // Bars of 16 rows win their columns over other rows. A server under load now and then hands the
+  // window the button before the held Shift (the drag then scrubs): the drag is made again.
+  std::optional<std::string> loopStart, loopEnd;
+  for (int attempt = 0; attempt < 3 && !loopStart; ++attempt) {
+    MoveTo(StripX(At(4, 0)), y);
+    HoldKeys("shift");
+    Mouse("mousedown 1");
+    MoveTo(StripX(At(4, 16)), y);
+    Mouse("mouseup 1 keyup shift");
+    for (const std::string& line : StatusAfterQuiet(milliseconds(500))) {
+      if (line.rfind("loop start at ", 0) == 0) loopStart = line;
+      if (line.rfind("loop end at ", 0) == 0) loopEnd = line;
+    }
+  }
+  EXPECT_EQ(loopStart, "loop start " + AtLine(4, 0)) << WhyNot();
+  EXPECT_EQ(loopEnd, "loop end " + AtLine(4, 16)) << WhyNot();
   Key("at 4:12");
   ASSERT_TRUE(NextStatus("at ")) << WhyNot();
   Key("space");

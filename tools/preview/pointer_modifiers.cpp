@@ -7,6 +7,7 @@
 namespace vantoris::preview {
 
 unsigned ModifiersHeld(SDL_Window* window) {
+  const unsigned told = SDL_GetModState() & (KMOD_SHIFT | KMOD_CTRL);
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -14,13 +15,13 @@ unsigned ModifiersHeld(SDL_Window* window) {
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned mask = 0;
     if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y, &mask)) {
-      unsigned modifiers = 0;
+      unsigned modifiers = told;
       if (mask & ShiftMask) modifiers |= KMOD_SHIFT;
       if (mask & ControlMask) modifiers |= KMOD_CTRL;
       return modifiers;
     }
   }
-  return SDL_GetModState();
+  return told;
 }
 
 }  // namespace vantoris::preview

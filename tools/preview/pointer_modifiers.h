@@ -1,6 +1,7 @@
 // The modifier keys held while the mouse acts, as the X server has them: a click's Shift or Ctrl
 // counts even when the window has not yet been told of the key (its focus still arriving, or the
-// key pressed before the window opened). Elsewhere than on X11, SDL's own modifier state.
+// key pressed before the window opened), and as the window was told. Elsewhere than on X11, SDL's
+// own modifier state.
 #pragma once
 
 struct SDL_Window;
