@@ -113,10 +113,21 @@ class PreviewWindowTest : public testing::Test {
   }
   // Presses and holds modifier keys, and gives the window time to take them in before the mouse
   // acts (the window reads the modifiers held when a button goes down).
+  // The keys go both through the server's keyboard and straight to the window, which reads either.
   void HoldKeys(const std::string& keys) {
     std::istringstream in(keys);
-    for (std::string key; in >> key;) Mouse("keydown " + key);
+    for (std::string key; in >> key;) {
+      Mouse("keydown " + key);
+      Mouse("keydown --window " + std::to_string(window) + " " + key);
+    }
     std::this_thread::sleep_for(milliseconds(300));
+  }
+  void ReleaseKeys(const std::string& keys) {
+    std::istringstream in(keys);
+    for (std::string key; in >> key;) {
+      Mouse("keyup " + key);
+      Mouse("keyup --window " + std::to_string(window) + " " + key);
+    }
   }
   void MoveTo(int x, int y) { Mouse("mousemove --sync --window " + std::to_string(window) + " " + Xy(x, y)); }
   static std::string Xy(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }

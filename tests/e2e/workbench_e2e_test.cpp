@@ -157,7 +157,8 @@ TEST_F(WorkbenchOnXTest, AShiftDragSetsALoopOnRowsThatRepeatsExactly) {
     HoldKeys("shift");
     Mouse("mousedown 1");
     MoveTo(StripX(At(4, 16)), y);
-    Mouse("mouseup 1 keyup shift");
+    Mouse("mouseup 1");
+    ReleaseKeys("shift");
     for (const std::string& line : StatusAfterQuiet(milliseconds(500))) {
       if (line.rfind("loop start at ", 0) == 0) loopStart = line;
       if (line.rfind("loop end at ", 0) == 0) loopEnd = line;
@@ -210,7 +211,8 @@ TEST_F(WorkbenchOnXTest, MutingAnEntryRemovesItsPixelsAndSoloLeavesOnlyIt) {
   // Ctrl+Shift+click on the entry's bar (the last layer's row, where it is the top bar) solos it.
   MoveTo(10, stripBottom - 6);
   HoldKeys("ctrl shift");
-  Mouse("click 1 keyup shift keyup ctrl");
+  Mouse("click 1");
+  ReleaseKeys("shift ctrl");
   EXPECT_EQ(NextStatus("solo "), "solo " + place + " rect") << WhyNot();
   const WindowPicture solo = Screenshot();
   EXPECT_EQ(PixelAt(solo, 50, 50), (Rgb{255, 0, 0}));
@@ -221,7 +223,8 @@ TEST_F(WorkbenchOnXTest, MutingAnEntryRemovesItsPixelsAndSoloLeavesOnlyIt) {
   EXPECT_EQ(lit, 0) << "solo drew more than the entry";
   // Ctrl+click mutes: the solo entry muted leaves nothing.
   HoldKeys("ctrl");
-  Mouse("click 1 keyup ctrl");
+  Mouse("click 1");
+  ReleaseKeys("ctrl");
   EXPECT_EQ(NextStatus("muted "), "muted " + place + " rect") << WhyNot();
   EXPECT_EQ(PixelAt(Screenshot(), 50, 50), (Rgb{0, 0, 0}));
 }
