@@ -29,17 +29,6 @@ constexpr const char* kName = "frames";
 // by every earlier frame, at that step, whose state it still shows.
 constexpr int kFrameStepMs = kFrameSleepMs;
 
-// The clocks to draw, oldest first, so that the last one shows what the show shows at `clockMs`.
-std::vector<int> ClocksLeadingTo(const RenderState& state, const Production& production, int clockMs) {
-  std::vector<int> steps;
-  for (int t = clockMs % kFrameStepMs; t <= clockMs; t += kFrameStepMs) steps.push_back(t);
-  const int64_t last = static_cast<int64_t>(steps.size()) - 1;
-  const int64_t first =
-      std::min(std::max<int64_t>(last - 1, 0), FirstFrameToDraw(state, production.timelineHead, steps, {last, last + 1},
-                                                            production.length.loopMs));
-  return std::vector<int>(steps.begin() + first, steps.end());
-}
-
 struct Options {
   std::vector<std::string> times;  // as written: clock ms or musical positions
   ShowSize size;
@@ -115,7 +104,8 @@ int RunFrames(int argc, char** argv) {
   const Production& production = *show.production;
 
   for (int clockMs : times) {
-    for (int drawn : ClocksLeadingTo(state, production, clockMs)) DrawShowFrame(state, production, drawn);
+    for (int drawn : ClocksLeadingTo(state, production.timelineHead, clockMs, kFrameStepMs, production.length.loopMs))
+      DrawShowFrame(state, production, drawn);
     std::vector<uint8_t> pixels = show.display->ReadPixels();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // the screen shows no alpha
     const std::string path = (std::filesystem::path(options.out) / FrameName(clockMs)).string();

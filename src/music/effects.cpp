@@ -88,6 +88,7 @@ void SetEnvelopePosition(EnvelopeState& e, const EnvelopeShape& shape, int param
   while (j < count && param >= shape.points[j + 1].x) ++j;
   if (j >= count - 1) {
     e.value = shape.points[count - 1].y;
+    e.valueFixed = e.value << 16;
     e.done = 1;
     return;
   }
@@ -112,6 +113,48 @@ void SetEnvelopePositions(Channel& c, const Instrument& in, int param) {
   // sustain point switched on; files written for it rely on that.
   if ((in.panningType & kEnvelopeOn) && (in.volumeType & kEnvelopeSustain))
     SetEnvelopePosition(c.panningEnvelope, PanningEnvelopeOf(in), param, !c.keyOff);
+}
+
+// The semitones above the note an arpeggio plays on this tick, as the tracker that wrote the file
+// counts its ticks. FastTracker 2 counts the ticks left until the row (or a pattern delay's repeat
+// of it) ends, n = speed - tick % speed; MadTracker and Skale Tracker count from the row's start,
+// n = tick:
+//   n % 3 == 0: the note    n % 3 == 1: + x    n % 3 == 2: + y
+// and in FastTracker 2, while more than 16 ticks are left: + y; at 16 left: the note.
+// So speed 6 plays 0 y x 0 y x and speed 4 plays 0 0 y x; from the row's start, 0 x y 0 x y.
+int ArpeggioSemitones(const Song& song, int param) {
+  int count = song.speed - song.tick % std::max(song.speed, 1);
+  if (song.trackerRules & kRowStartArpeggio) {
+    count = song.tick;
+  } else if (count >= 16) {
+    return count > 16 ? param & 15 : 0;
+  }
+  const int phase = count % 3;
+  return phase == 0 ? 0 : phase == 1 ? param >> 4 : param & 15;
+}
+
+// The arpeggio's notes lie on the semitone grid of the note's tuning, counted from the note nearest
+// the present pitch (so after a slide, too); its own note is the present pitch.
+void Arpeggio(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  const Song& song = ctx.song;
+  const int n = ArpeggioSemitones(song, ctx.cell.param);
+  const int32_t target = n ? NotePeriod(song, NearestNote(song, c.period, c.finetune) + n, c.finetune) : c.period;
+  // Linear periods count down as the pitch rises; the delta is added the other way (UpdateVoice).
+  c.periodDelta = song.LinearFrequencies() ? c.period - target : target - c.period;
+  c.updateFlags |= kFrequencyChanged;
+}
+
+// One tick of a multi retrigger: every retrigInterval ticks, counted across rows, the note starts
+// again with its volume changed by the mode and the cell's volume-column volume or panning.
+void MultiRetriggerTick(EffectContext& ctx) {
+  Channel& c = ctx.channel;
+  if (!c.retrigInterval || ++c.retrigCount < c.retrigInterval) return;
+  c.retrigCount = 0;
+  if (c.retrigVolumeMode) RetriggerVolume(c);
+  if (ctx.cell.volume >= 0x10 && ctx.cell.volume <= 0x50) SetVolume(c, ctx.cell.volume - 16);
+  else if ((ctx.cell.volume >> 4) == 0xC) SetPanning(c, (ctx.cell.volume & 15) * 16);
+  RetriggerNote(c);
 }
 
 void ExtendedFirstTick(EffectContext& ctx) {
@@ -183,7 +226,8 @@ void ExtendedLaterTick(EffectContext& ctx) {
       if (tick == y) SetVolume(c, 0);
       break;
     case 0xD:
-      if (tick == y) {
+      // Counted in each repeat of a pattern-delayed row; a delay of the speed or more never plays.
+      if (y < ctx.song.speed && tick % ctx.song.speed == y) {
         // The delayed cell plays now; without a note it plays the channel's last note again
         // (with the cell's instrument, when it names one).
         PatternCell cell = ctx.cell;
@@ -248,7 +292,9 @@ void FirstTickEffect(EffectContext& ctx) {
       if (param) c.portaDownMemory = static_cast<uint8_t>(param);
       break;
     case kTonePorta:
-      if (param) c.portaSpeed = static_cast<uint8_t>(param);
+      // A speed in the same cell's volume-column portamento wins: FastTracker 2 reads that
+      // column after the effect. (Both slide on the later ticks.)
+      if (param && !((ctx.cell.volume >> 4) == 0xF && (ctx.cell.volume & 15))) c.portaSpeed = static_cast<uint8_t>(param);
       c.portaTarget = c.notePeriod;
       c.updateFlags &= ~(kTrigger | kFrequencyChanged);
       break;
@@ -275,7 +321,8 @@ void FirstTickEffect(EffectContext& ctx) {
       if (param) c.sampleOffsetMemory = param;
       uint32_t offset = static_cast<uint32_t>(c.sampleOffsetMemory) * 256;
       if (offset < ctx.sample.loopStart + ctx.sample.loopLength) {
-        if (c.voice) c.voice->sampleOffset = offset;
+        // Only a note that starts here takes it: on a portamento row it would wait for the next one.
+        if (c.voice && (c.updateFlags & kTrigger)) c.voice->sampleOffset = offset;
       } else {
         // Past the end of the sample the note starts silent, as trackers play it (the old
         // note still fades out on the other voice).
@@ -319,6 +366,11 @@ void FirstTickEffect(EffectContext& ctx) {
       // Each nibble keeps its own memory.
       if (x) c.retrigVolumeMode = static_cast<uint8_t>(x);
       if (y) c.retrigInterval = static_cast<uint8_t>(y);
+      // The count runs on through the first tick of every row: a note starts it again (already
+      // at one when its volume column is empty, as FastTracker 2 counts), a row without one may
+      // retrigger on its first tick.
+      if (c.updateFlags & kTrigger) c.retrigCount = !ctx.cell.volume;
+      else MultiRetriggerTick(ctx);
       break;
     case kTremor:
       if (param) {
@@ -344,19 +396,9 @@ void LaterTickEffect(EffectContext& ctx) {
   Song& song = ctx.song;
   int param = ctx.cell.param;
   switch (ctx.cell.effect) {
-    case kArpeggio: {
-      if (!param) break;
-      int phase = song.tick % 3;
-      int n = phase == 0 ? 0 : phase == 1 ? (param >> 4) : (param & 15);
-      if (song.LinearFrequencies()) {
-        c.periodDelta = n * 64;
-      } else {
-        int finetune = ctx.sample.finetune;
-        c.periodDelta = AmigaPeriod(c.realNote + n, finetune) - AmigaPeriod(c.realNote, finetune);
-      }
-      c.updateFlags |= kFrequencyChanged;
+    case kArpeggio:
+      if (param) Arpeggio(ctx);
       break;
-    }
     case kPortaUp:
       c.period = std::max(c.period - c.portaUpMemory * 4, kMinPortaUpPeriod);
       c.periodDelta = 0;
@@ -394,16 +436,7 @@ void LaterTickEffect(EffectContext& ctx) {
       c.panning = Slide(c.panning, c.panSlideMemory, 255);
       c.updateFlags |= kPanningChanged;
       break;
-    case kMultiRetrigger:
-      if (!c.retrigInterval) break;
-      // Counted across rows: a new instrument number restarts the count.
-      if (++c.retrigCount < c.retrigInterval) break;
-      c.retrigCount = 0;
-      if (c.retrigVolumeMode) RetriggerVolume(c);
-      if (ctx.cell.volume >= 0x10 && ctx.cell.volume <= 0x50) SetVolume(c, ctx.cell.volume - 16);
-      else if ((ctx.cell.volume >> 4) == 0xC) SetPanning(c, (ctx.cell.volume & 15) * 16);
-      RetriggerNote(c);
-      break;
+    case kMultiRetrigger: MultiRetriggerTick(ctx); break;
     case kKeyOffEffect:
       if (song.tick == param) KeyOff(c);
       break;

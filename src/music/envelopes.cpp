@@ -42,12 +42,14 @@ void StepEnvelope(Channel& channel, EnvelopeState& state, const EnvelopeShape& s
       int p = state.point;
       if (p >= count - 1) {
         state.value = shape.points[count - 1].y;
+        state.valueFixed = state.value << 16;
         state.done = 1;
         channel.updateFlags |= flag;
         return;
       }
       if ((shape.type & kEnvelopeSustain) && p == shape.sustain && channel.keyOff == 0) {
         state.value = shape.points[p].y;
+        state.valueFixed = state.value << 16;
         channel.updateFlags |= flag;
         return;
       }

@@ -11,18 +11,14 @@ namespace vantoris {
 
 namespace {
 
-constexpr float kInverse255 = 1.0f / 255.0f;
 
 std::atomic<const MixKernels*> chosenKernels{nullptr};
 
+// SSE2 until a path is chosen: the show, which mixes only its own light music, never links the
+// AVX2 loops; the tools choose the fastest path the CPU has (SelectMixPath).
 const MixKernels& Kernels() {
   const MixKernels* k = chosenKernels.load(std::memory_order_relaxed);
-  if (!k) {
-    k = Avx2MixKernels();
-    if (!k) k = &Sse2MixKernels();
-    chosenKernels.store(k, std::memory_order_relaxed);
-  }
-  return *k;
+  return k ? *k : Sse2MixKernels();
 }
 
 // Sets up a new ramp when the targets changed; returns the frames left in the running ramp (0: none).
@@ -35,12 +31,12 @@ int32_t PrepareRamp(Voice& v, const MixSettings& settings) {
   v.lastRightVolume = v.rightVolume;
   int32_t dl = v.leftVolume - (v.currentLeftVolume >> 8);
   if (dl != 0) {
-    v.rampStepLeft = static_cast<float>(dl) * kInverse255 * settings.inverseRampFrames;
+    v.rampStepLeft = static_cast<float>(dl) * kGainPerVolume * settings.inverseRampFrames;
     ramp = settings.rampFrames;
   }
   int32_t dr = v.rightVolume - (v.currentRightVolume >> 8);
   if (dr != 0) {
-    v.rampStepRight = static_cast<float>(dr) * kInverse255 * settings.inverseRampFrames;
+    v.rampStepRight = static_cast<float>(dr) * kGainPerVolume * settings.inverseRampFrames;
     ramp = settings.rampFrames;
   }
   v.rampRemaining = ramp;
@@ -148,13 +144,13 @@ void MixVoice(Voice& v, const MixSettings& settings, float* dest, int frames) {
 
     MixPass pass{data, position - origin, backward ? -step : step};
     if (ramp) {
-      float gainL = v.currentLeftVolume / 256.0f * kInverse255;
-      float gainR = v.currentRightVolume / 256.0f * kInverse255;
+      float gainL = v.currentLeftVolume / 256.0f * kGainPerVolume;
+      float gainR = v.currentRightVolume / 256.0f * kGainPerVolume;
       kernels.ramp(pass, out, count, gainL, gainR, v.rampStepLeft, v.rampStepRight);
-      v.currentLeftVolume = static_cast<int32_t>(std::lrintf(gainL * 255.0f * 256.0f));
-      v.currentRightVolume = static_cast<int32_t>(std::lrintf(gainR * 255.0f * 256.0f));
+      v.currentLeftVolume = static_cast<int32_t>(std::lrintf(gainL * kVolumeFullGain * 256.0f));
+      v.currentRightVolume = static_cast<int32_t>(std::lrintf(gainR * kVolumeFullGain * 256.0f));
     } else {
-      kernels.steady(pass, out, count, v.leftVolume * kInverse255, v.rightVolume * kInverse255);
+      kernels.steady(pass, out, count, v.leftVolume * kGainPerVolume, v.rightVolume * kGainPerVolume);
     }
     out += 2 * count;
     position = pass.position + origin;

@@ -21,8 +21,9 @@ struct MixSettings {
   float inverseRampFrames;
 };
 
-// The inner loops in use: AVX2 where the CPU has it, SSE2 otherwise (both give the same floats).
-// Tests and benchmarks choose one; false when the CPU lacks it. Call before any mixing starts.
+// The inner loops in use: SSE2 until one is chosen; kAuto chooses AVX2 where the CPU has it
+// (the tools' renders do), SSE2 otherwise. All give the same floats. Tests and benchmarks choose
+// one; false when the CPU lacks it. Call before any mixing starts.
 enum class MixPath { kAuto, kSse2, kAvx2 };
 bool SelectMixPath(MixPath path);
 const char* MixPathName();
@@ -31,6 +32,13 @@ const char* MixPathName();
 void MixVoices(Voice* voices, const MixSettings& settings, float* dest, int frames);
 // Mixes one voice (exposed for tests).
 void MixVoice(Voice& voice, const MixSettings& settings, float* dest, int frames);
+
+// Keeps a finished block of `frames` stereo frames within 16 bits without clipping it: the
+// block's peak sets the gain it needs (the block is the look-ahead), and the gain moves linearly
+// across the block from the last block's gain towards it, recovering by 0.42 dB a block once the
+// peaks are gone. A block louder from its first frame than the last gain allows starts at the gain
+// it needs. `gain` carries the limiter from block to block (1 while nothing needs limiting).
+void LimitBlock(float* block, int frames, float& gain);
 
 // Rounds `frames` stereo frames of floats to the nearest integer (ties to even) within 16 bits.
 void ClipToPcm16(int16_t* dest, const float* source, int frames);

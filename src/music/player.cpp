@@ -46,11 +46,6 @@ const Sample& PlayingSample(const Song& song, const Channel& c) {
   return c.playingSample ? *c.playingSample : song.emptySample;
 }
 
-// The period of a note (0-based, relative note included) in the song's frequency table.
-int32_t NotePeriod(const Song& song, int note, int finetune) {
-  return song.LinearFrequencies() ? LinearPeriod(note, finetune) : AmigaPeriod(note, finetune);
-}
-
 // Envelopes, fadeout and auto-vibrato of the playing note, then the hand-over to the voice: the
 // last step of every channel on every tick, once every channel's cell and effects have run (so
 // a global volume change from any column reaches every channel on the same tick).
@@ -87,6 +82,23 @@ void ProcessTickChannel(MusicEngine& engine, Song& song, Channel& c, const Patte
 
 }  // namespace
 
+int32_t NotePeriod(const Song& song, int note, int finetune) {
+  return song.LinearFrequencies() ? LinearPeriod(note, finetune) : AmigaPeriod(note, finetune);
+}
+
+int NearestNote(const Song& song, int32_t period, int finetune) {
+  // Periods fall as notes rise: walk up while the next note lies nearer.
+  int note = 0;
+  int32_t distance = std::abs(NotePeriod(song, 0, finetune) - period);
+  for (int next = 1; next < kPlayableNotes; ++next) {
+    const int32_t d = std::abs(NotePeriod(song, next, finetune) - period);
+    if (d >= distance) break;
+    distance = d;
+    note = next;
+  }
+  return note;
+}
+
 void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& cell, bool effectsToo) {
   // A delayed note is always triggered, whatever portamento its cell holds.
   const bool tonePorta = effectsToo && IsTonePortamento(cell);
@@ -98,7 +110,7 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
     // A delayed key-off starts the fadeout again from full volume.
     if (!effectsToo) c.fadeVolume = 65536;
     KeyOff(c);
-    if (cell.instrument) ResetVolumes(c);
+    if (cell.instrument) ResetVolumes(c, c.playingSample);
     // With an instrument number it restarts the instrument after releasing it.
     if (cell.instrument && !effectsToo) TriggerInstrument(c);
   } else if (tonePorta) {
@@ -107,7 +119,7 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
       c.notePeriod = NotePeriod(song, cell.note + PlayingSample(song, c).relativeNote - 1, c.finetune);
     }
     if (cell.instrument) {
-      ResetVolumes(c);
+      ResetVolumes(c, c.playingSample);
       TriggerInstrument(c);
     }
   } else if (IsRealNote(cell.note) && cell.instrument && SelectInstrument(song, c).instrument->sampleCount == 0) {
@@ -120,13 +132,15 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
   } else if (IsRealNote(cell.note)) {
     c.note = static_cast<uint8_t>(cell.note - 1);
     TriggerNote(song, c, cell);
-    if (cell.instrument) ResetVolumes(c);
+    if (cell.instrument) ResetVolumes(c, c.playingSample);
     // A delayed note restarts the envelopes even without an instrument number.
     if (cell.instrument || !effectsToo) TriggerInstrument(c);
   } else if (cell.instrument) {
-    // The new instrument's envelopes and fadeout apply at once; its sample waits for a note.
-    c.playingInstrument = SelectInstrument(song, c).instrument;
-    ResetVolumes(c);
+    // The volume and panning return to the playing sample's (on a channel that has not played
+    // yet, to those of the sample the instrument maps the note to, which the notes after it
+    // then play at) and the playing instrument's envelopes and fadeout start again; the new
+    // instrument waits for a note. A missing instrument's number changes neither.
+    ResetVolumes(c, c.playingSample ? c.playingSample : SelectInstrument(song, c).sample);
     TriggerInstrument(c);
   }
 
@@ -144,6 +158,11 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& c, const PatternCell& ce
 
 void TriggerNote(Song& song, Channel& c, const PatternCell& cell) {
   Selection selected = SelectInstrument(song, c);
+  // A note that with its sample's relative note falls outside C-0 to B-9 is no note: the note
+  // before goes on (an instrument number in the cell acts as it does without a note).
+  if (static_cast<unsigned>(c.note + selected.sample->relativeNote) >= kPlayableNotes) return;
+  // A note that brings in the instrument an earlier row named without a note takes its fadeout.
+  if (selected.instrument != c.playingInstrument) c.fadeoutSpeed = selected.instrument->fadeout;
   c.playingInstrument = selected.instrument;
   c.playingSample = selected.sample;
   const Sample& sample = *selected.sample;
@@ -165,10 +184,10 @@ void RetriggerNote(Channel& c) {
   c.updateFlags |= kTrigger | kFrequencyChanged;
 }
 
-void ResetVolumes(Channel& c) {
-  if (c.playingSample) {
-    c.volume = c.playingSample->volume;
-    c.panning = c.playingSample->panning;
+void ResetVolumes(Channel& c, const Sample* defaults) {
+  if (defaults) {
+    c.volume = defaults->volume;
+    c.panning = defaults->panning;
   }
   c.volumeDelta = 0;
   // The tremor starts its count again with every instrument number, a key-off's too.
@@ -186,8 +205,10 @@ void TriggerInstrument(Channel& c) {
   c.keyOff = 0;
   c.volumeEnvelope = EnvelopeState{};
   c.volumeEnvelope.value = 64;
+  c.volumeEnvelope.valueFixed = 64 << 16;
   c.panningEnvelope = EnvelopeState{};
   c.panningEnvelope.value = 32;
+  c.panningEnvelope.valueFixed = 32 << 16;
   c.fadeVolume = 65536;
   c.fadeoutSpeed = c.playingInstrument ? c.playingInstrument->fadeout : 0;
   c.autoVibratoSweep = 0;
@@ -215,16 +236,19 @@ const Pattern* CurrentPattern(const Song& song) {
 void SetBpm(MusicEngine& engine, Song& song, int bpm) {
   if (bpm <= 0) bpm = kFallbackBpm;
   song.bpm = bpm;
+  // A tick lasts 2.5 s / bpm. The constants are single-precision values widened to double (0.4f
+  // and 0.001f are not exactly 0.4 and 0.001), so the truncated frame count is the one trackers
+  // compute this way at every tempo: 126 BPM at 44100 Hz gives 875 frames, 125 gives 882.
   double frames = static_cast<double>(1000.0f) / (bpm * static_cast<double>(0.4f)) *
                   engine.output.sampleRate * static_cast<double>(0.001f);
   // At least one frame per tick, so mixing always moves forward.
   song.samplesPerTick = std::max(1, static_cast<int32_t>(frames));
 }
 
-Selection SelectInstrument(Song& song, const Channel& c) {
-  if (c.instrument < song.instrumentCount && c.instrument < song.instruments.size()) {
-    Instrument& in = song.instruments[c.instrument];
-    uint8_t slot = in.sampleMap[c.note < kNoteCount ? c.note : 0];
+Selection SelectSample(Song& song, uint8_t instrument, uint8_t note) {
+  if (instrument < song.instrumentCount && instrument < song.instruments.size()) {
+    Instrument& in = song.instruments[instrument];
+    uint8_t slot = in.sampleMap[note < kNoteCount ? note : 0];
     Sample* sample = slot < kMaxSamplesPerInstrument ? in.samples[slot] : nullptr;
     return {&in, sample ? sample : &song.emptySample};
   }
@@ -261,8 +285,12 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
   Voice& voice = *c.voice;
   // Stereo direction: pan 0 is full left, 255 full right.
   if (c.updateFlags & kVolumeChanged) {
-    double v = static_cast<double>(c.volume + c.volumeDelta) * c.volumeEnvelope.value *
-               c.fadeVolume * song.globalVolume * 255.0 / 34359738368.0;
+    // Volume 64, envelope 64 (in 16.16), fade 65536 and global volume 64 multiply to 2^50: full
+    // scale, which gives the voice kFullVoiceVolume. The envelope's fraction counts, so its slow
+    // tails fade smoothly.
+    constexpr double kFullScaleProduct = 1125899906842624.0;  // 2^50
+    double v = static_cast<double>(c.volume + c.volumeDelta) * c.volumeEnvelope.valueFixed * c.fadeVolume *
+               song.globalVolume * kFullVoiceVolume / kFullScaleProduct;
     voice.volume = static_cast<int32_t>(v);
   }
   if (c.updateFlags & kPanningChanged) {
@@ -270,8 +298,15 @@ void UpdateVoice(MusicEngine& engine, Channel& c, const Sample& sample, const So
     voice.pan = std::clamp(p, 0, 255);
   }
   if (c.updateFlags & (kVolumeChanged | kPanningChanged)) {
-    voice.leftVolume = (255 - voice.pan) * voice.volume / 255;
-    voice.rightVolume = voice.volume * voice.pan / 255;
+    if (!(song.trackerRules & kLinearPanning)) {
+      // Each side's share goes as the square root of its pan, so the power stays constant (pan
+      // 255 still leaves 1/16 on the left, as FastTracker 2 does).
+      voice.leftVolume = static_cast<int32_t>(voice.volume * std::sqrt((256 - voice.pan) * (1.0f / 256)));
+      voice.rightVolume = static_cast<int32_t>(voice.volume * std::sqrt(voice.pan * (1.0f / 256)));
+    } else {
+      voice.leftVolume = (255 - voice.pan) * voice.volume / 255;
+      voice.rightVolume = voice.volume * voice.pan / 255;
+    }
   }
   if (c.updateFlags & kFrequencyChanged) {
     uint32_t freq = song.LinearFrequencies() ? LinearFrequency(c.period, c.periodDelta)

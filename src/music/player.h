@@ -21,7 +21,11 @@ struct Selection {
   Instrument* instrument;
   Sample* sample;
 };
-Selection SelectInstrument(Song& song, const Channel& channel);
+// The same for an instrument (0-based) and a note (0-based) given apart from a channel.
+Selection SelectSample(Song& song, uint8_t instrument, uint8_t note);
+inline Selection SelectInstrument(Song& song, const Channel& channel) {
+  return SelectSample(song, channel.instrument, channel.note);
+}
 
 // What a cell's note and instrument number do, as FastTracker 2 plays them:
 //   a note triggers the sample the instrument maps it to; an instrument number resets the
@@ -34,7 +38,8 @@ void PlayCell(MusicEngine& engine, Song& song, Channel& channel, const PatternCe
 void TriggerNote(Song& song, Channel& channel, const PatternCell& cell);
 // Starts the playing note's sample again from its start, at the note's pitch.
 void RetriggerNote(Channel& channel);
-void ResetVolumes(Channel& channel);
+// The volume and panning become the sample's defaults (none: they stay).
+void ResetVolumes(Channel& channel, const Sample* defaults);
 void TriggerInstrument(Channel& channel);
 void KeyOff(Channel& channel);
 void UpdateVoice(MusicEngine& engine, Channel& channel, const Sample& sample, const Song& song);
@@ -44,6 +49,13 @@ void HaltSong(MusicEngine& engine, Song& song);
 
 // Resets the song's playing state and the first channelCount channels (bound to voices 0..n-1).
 void ResetSongPlayback(MusicEngine& engine, Song& song);
+
+// Notes a sample can play: C-0 to B-9, counted with the sample's relative note.
+inline constexpr int kPlayableNotes = 120;
+// The period of a note (0-based, relative note included) in the song's frequency table.
+int32_t NotePeriod(const Song& song, int note, int finetune);
+// The note whose period lies nearest to `period` (the lower one of two as near).
+int NearestNote(const Song& song, int32_t period, int finetune);
 
 // The current pattern, or null when the order names none.
 const Pattern* CurrentPattern(const Song& song);

@@ -87,6 +87,11 @@ using SongTickHandler = void (*)(MusicEngine& engine, Song& song);
 
 inline constexpr uint16_t kLinearFrequencies = 1;  // Song::flags bit 0
 
+// Song::trackerRules: how the tracker that wrote the file (its header's tracker name) plays what
+// the format leaves to the player; the table is in xm_loader.cpp.
+inline constexpr uint8_t kRowStartArpeggio = 1;   // arpeggio ticks counted from the row's start
+inline constexpr uint8_t kLinearPanning = 2;  // a centred voice 6 dB, not 3 dB, below a hard-panned one
+
 struct Song {
   std::vector<Pattern> patterns;
   std::vector<Instrument> instruments;
@@ -104,6 +109,7 @@ struct Song {
   int16_t defaultBpm = 0;
   uint8_t orders[kMaxOrders] = {};
   uint8_t defaultGlobalVolume = 64;
+  uint8_t trackerRules = 0;
 
   // Playing state.
   int32_t globalVolume = 0;

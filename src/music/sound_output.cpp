@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -50,7 +51,7 @@ void ReleaseBuffers(SoundOutput& out) {
 }  // namespace
 
 int32_t BlockFramesFor(int32_t sampleRate) { return ((sampleRate * 20) / 1000 + 3) & ~3; }
-int32_t RingFramesFor(int32_t sampleRate) { return (kBufferLengthMs / 20) * BlockFramesFor(sampleRate) * 2; }
+int32_t RingFramesFor(int32_t sampleRate) { return (kRingLengthMs / 20) * BlockFramesFor(sampleRate); }
 int32_t RampFramesFor(int32_t sampleRate) { return static_cast<int32_t>(int64_t{sampleRate} * 128 / 44100); }
 
 MusicEngine::~MusicEngine() {
@@ -105,6 +106,7 @@ bool PlaySongFrom(MusicEngine& engine, Song* song, int32_t songTimeMs, bool star
   ResetSongPlayback(engine, *song);
 
   out.currentSong = song;
+  out.limiterGain = 1;
   size_t samples = static_cast<size_t>(out.ringFrames) * 2;
   out.blockRecords = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount));
   out.heardHistory = std::make_unique<BlockRecord[]>(static_cast<size_t>(out.blockCount) * 2);
@@ -168,6 +170,7 @@ void FillBlock(MusicEngine& engine) {
   out.heardHistory[out.blocksMixed % (2 * out.blockCount)].timeMs.store(song.timeMs, std::memory_order_relaxed);
   ++out.blocksMixed;
   song.samplesLeftInTick = left;
+  if (out.limiter) out.limiter(block, out.blockFrames, out.limiterGain);
   ClipToPcm16(out.outputRing.get() + static_cast<size_t>(base) * 2, block, out.blockFrames);
   out.fillBlock = (out.fillBlock + 1) % out.blockCount;
 }

@@ -14,7 +14,8 @@ namespace vantoris {
 
 struct Song;
 
-inline constexpr int kBufferLengthMs = 1000;
+// The ring's length: 100 blocks of 20 ms.
+inline constexpr int kRingLengthMs = 2000;
 
 struct BlockRecord {
   std::atomic<int32_t> timeMs{0};  // song time after the block was mixed
@@ -29,6 +30,11 @@ struct SoundOutput {
   int32_t blockCount = 0;
   int32_t rampFrames = 0;
   float inverseRampFrames = 0;
+  // What keeps a block that would pass full scale within it (LimitBlock, mixer.h), or null: such
+  // a block is clipped. The tools' renders set it; the show's own music never reaches full scale,
+  // so the show leaves the limiter out and its code stays within its size budget.
+  void (*limiter)(float* block, int frames, float& gain) = nullptr;
+  float limiterGain = 1;  // the limiter's gain after the last block mixed
   std::unique_ptr<int16_t[]> outputRing;  // ringFrames * 2 samples, played in a loop
   std::unique_ptr<float[]> mixRingStorage;
   float* mixRing = nullptr;  // ringFrames * 2 floats, 16-byte aligned inside the storage

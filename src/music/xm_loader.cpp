@@ -25,6 +25,8 @@ namespace {
 
 constexpr char kSignature[] = "Extended Module: ";
 constexpr int kSignatureLength = 17;
+constexpr int32_t kTrackerNameOffset = 38;
+constexpr int kTrackerNameLength = 20;
 constexpr int32_t kVersionOffset = 58;
 constexpr int32_t kHeaderOffset = 60;
 constexpr uint16_t kVersionOld = 0x0102;       // instruments before patterns
@@ -36,6 +38,31 @@ constexpr int kMaxEnvelopeValue = 64;
 // and 263 bytes.
 constexpr int64_t kMaxPatternHeaderBytes = 4096;
 constexpr int64_t kMaxInstrumentHeaderBytes = 65536;
+
+// How the players of each tracker differ where the format leaves it open, measured on files that
+// name them. FastTracker 2 (and the trackers that follow it, files without a name, unknown names)
+// counts arpeggio ticks from the row's end and pans with equal power.
+struct TrackerRule {
+  const char* namePrefix;
+  uint8_t rules;
+};
+constexpr TrackerRule kTrackerRules[] = {
+    {"MadTracker", kRowStartArpeggio | kLinearPanning},
+    {"Skale Tracker", kRowStartArpeggio | kLinearPanning},
+    {"XMLiTE", kLinearPanning},
+    // OpenMPT pans with equal power from version 1.23 on.
+    {"OpenMPT 1.1", kLinearPanning},
+    {"OpenMPT 1.20", kLinearPanning},
+    {"OpenMPT 1.21", kLinearPanning},
+    {"OpenMPT 1.22", kLinearPanning},
+    {"vantoris-tool", kLinearPanning},  // the composer's modules are balanced for this law
+};
+
+uint8_t TrackerRulesOf(const char* name) {
+  for (const TrackerRule& rule : kTrackerRules)
+    if (std::strncmp(name, rule.namePrefix, std::strlen(rule.namePrefix)) == 0) return rule.rules;
+  return 0;
+}
 
 // Little-endian reads through the stream; bytes beyond the end of the file read as zero.
 class Reader {
@@ -381,6 +408,10 @@ bool ReadXmModule(Song& song, SongStream& stream, std::string* message, std::str
     return loader.Fail("not an XM module (no \"Extended Module: \" signature at byte 0)");
   song.tickHandler = SongTick;
   song.defaultGlobalVolume = 64;
+  char trackerName[kTrackerNameLength + 1] = {};
+  in.SeekTo(kTrackerNameOffset);
+  in.Read(trackerName, kTrackerNameLength);
+  song.trackerRules = TrackerRulesOf(trackerName);
   in.SeekTo(kVersionOffset);
   const uint16_t version = in.U16();
   if (version == kVersionUnknown)

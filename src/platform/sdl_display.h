@@ -11,18 +11,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/display_request.h"
+
 struct SDL_Window;
 
 namespace vantoris {
 
 class OffscreenTarget;
-
-struct DisplayRequest {
-  const char* caption = "";
-  int width = 640;
-  int height = 480;
-  bool fullScreen = true;
-};
 
 class SdlDisplay {
  public:

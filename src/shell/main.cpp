@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/embedded.h"
+#include "platform/startup_failure.h"
 #include "shell/command_line.h"
 #include "shell/show.h"
 
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   Show show;
   std::string error;
   if (!StartUp(show, argc, argv, &error)) {
-    std::fprintf(stderr, "vantoris: %s\n", error.c_str());
+    ReportStartupFailure(error.c_str());
     return 1;
   }
   RunShow(show);

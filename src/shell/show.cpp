@@ -18,7 +18,7 @@ bool CreateMainWindow(Show& show, const char* caption, int width, int height, bo
   request.width = width;
   request.height = height;
   request.fullScreen = fullScreen;
-  show.display = SdlDisplay::Create(request, error);
+  show.display = ShowDisplay::Create(request, error);
   return show.display != nullptr;
 }
 

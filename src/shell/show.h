@@ -10,8 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl_display.h"
-#include "platform/sdl_event_source.h"
+#include "platform/show_display.h"
 #include "shell/loading_bar.h"
 #include "shell/main_loop.h"
 #include "shell/shell_state.h"
@@ -25,8 +24,8 @@ constexpr int kSoundSampleRate = 44100;
 
 struct Show {
   ShellState state;
-  std::unique_ptr<SdlDisplay> display;
-  SdlEventSource events;
+  std::unique_ptr<ShowDisplay> display;
+  ShowEventSource events;
   ShowParts parts;  // what the other subsystems build and play
 };
 

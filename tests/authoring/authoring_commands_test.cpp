@@ -102,5 +102,21 @@ TEST_F(AuthoringCommands, CheckAndDumpNameTheByteOffsetOfATruncatedBlob) {
   EXPECT_NE(dump.output.find("at byte offset"), std::string::npos) << dump.output;
 }
 
+// The texture operations' pictures in the format's documentation are what the tool draws now.
+TEST_F(AuthoringCommands, TheDocumentedOperationPicturesAreTheToolsOwn) {
+  const std::string script = test::SourceDir() + "/scripts/texture-op-pictures";
+  CommandRun run = Execute(script + " " + dir_ + " " + test::ToolPath());
+  if (run.status != 0 && run.output.find("OpenGL") != std::string::npos)
+    GTEST_SKIP() << "no headless OpenGL: " << run.output;
+  ASSERT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"cells", "cells-dense", "cells-rgb", "clear", "text", "colorize"}) {
+    SCOPED_TRACE(name);
+    const std::string drawn = ReadFile(dir_ + "/op-" + name + ".png");
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(drawn == ReadFile(test::SourceDir() + "/docs/images/op-" + name + ".png"))
+        << "run scripts/texture-op-pictures to draw docs/images again";
+  }
+}
+
 }  // namespace
 }  // namespace vantoris

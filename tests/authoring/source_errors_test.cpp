@@ -51,6 +51,9 @@ const ErrorCase kCases[] = {
     {"YamlIndentMatchingNoLevel", "scenes:\n  - name: a\n    objects:\n      - {type: cube}\n   - name: b\n",
      "5:4: this line is indented by 3 spaces, which matches no level of the lines above it (0, 2); indent it like the "
      "key or '-' it belongs with"},
+    {"YamlIndentedUnderAGivenValue", "scenes:\n  - name: a\n     objects: []\n",
+     "3:6: this line is indented deeper than line 2, whose key already has its value; indent it like that key, or "
+     "leave that value out"},
     {"YamlQuoteNeverClosed", "pages:\n  - name: p\n    ops:\n      - text: {text: \"hi}\n",
      "4:22: the quoted text opened here is never closed (a \" is missing)"},
     {"UnknownTopKey", "realSize: 2\nscene: []\n", "2:1: unknown key 'scene' in the production"},
@@ -169,6 +172,7 @@ TEST(YamlFaultScan, FindsNothingInWellFormedSources) {
       "text: it's a [plain] {text}\nnext: 'it''s quoted # not a comment'\n",
       "notes: |\n  free text: [ { '\n   indented oddly\nafter: 1\n",
       "list:\n- a\n- b   # a comment with a ' quote\nmap:\n  k: \"a \\\" quote\"\n",
+      "text: a plain text\n  running over lines\nnext:\n  - a: 1\n    b: 2\n  - {c: 3,\n     d: 4}\n",
   };
   EXPECT_EQ(FindYamlFault(show.str()).has_value(), false);
   for (const char* source : sources) {

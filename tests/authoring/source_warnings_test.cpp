@@ -68,6 +68,16 @@ const WarningCase kCases[] = {
      ""},
     {"SceneWithoutCamera", BARE_STAGE "timeline:\n  - {kind: scene, scene: stage, start: 0, duration: 100}\n",
      "4:5: scene entry of scene 'stage' starting 0: scene 0 has no camera; the view draws nothing"},
+    {"SceneWithAKeylessCameraFirst",
+     "scenes:\n  - name: stage\n    cameras: [{name: still}]\n"
+     "timeline:\n  - {kind: scene, scene: stage, start: 0, duration: 100}\n",
+     "5:5: scene entry of scene 'stage' starting 0: its camera path 0 has no keys, and no scene view with a keyed "
+     "camera is drawn before it to lend it one; it draws nothing"},
+    {"SceneWithAKeylessCameraAfterAKeyedOne",
+     "scenes:\n  - name: stage\n    cameras: [{name: eye, keys: [{time: 0}]}, {name: still}]\n"
+     "timeline:\n  - {kind: scene, scene: stage, start: 0, duration: 100}\n"
+     "  - {kind: scene, scene: stage, camera: still, start: 0, duration: 100}\n",
+     ""},
     {"SceneWithCamera", STAGE "timeline:\n  - {kind: scene, scene: stage, start: 0, duration: 100}\n", ""},
     {"EmptyRectangle", "timeline:\n  - {kind: rect, rect: [10, 10, 5, 20], start: 0, duration: 100}\n",
      "2:5: rect entry starting 0: its rectangle is empty (right before left or bottom above top); it draws nothing"},

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/private_servers.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {
@@ -25,38 +26,6 @@ constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 constexpr int kBar = 32;  // (1024 - 960) / 2
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-// An Xvfb of our own, so no other test's window lies on the screen.
-class PrivateXServer {
- public:
-  bool Start(std::string* why) {
-    const std::string program = FirstLine(RunCommand("command -v Xvfb"));
-    if (program.empty()) {
-      *why = "Xvfb is not installed";
-      return false;
-    }
-    for (int n = 300 + getpid() % 400; n < 1100 && !server_; n += 7) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-        continue;
-      display_ = ":" + std::to_string(n);
-      server_ = ChildProcess::Start({program, display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
-      const auto deadline = Clock::now() + seconds(10);
-      while (server_ && server_->Running() && Clock::now() < deadline) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return true;
-        std::this_thread::sleep_for(milliseconds(20));
-      }
-      server_.reset();
-    }
-    *why = "no X server could be started";
-    return false;
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  std::string display_;
-  std::unique_ptr<ChildProcess> server_;
-};
 
 struct Screen {
   std::vector<uint8_t> rgb;
@@ -78,7 +47,7 @@ TEST(FullScreenE2eTest, ThePictureCoversTheScreenWholeWithOrWithoutAWindowManage
     SCOPED_TRACE(windowManager ? "under openbox" : "on a bare X server");
     PrivateXServer server;
     std::string why;
-    if (!server.Start(&why)) GTEST_SKIP() << why;
+    if (!server.Start("1280x1024", &why)) GTEST_SKIP() << why;
     const std::string dir = MakeTempDir("full-screen");
     std::unique_ptr<ChildProcess> manager;
     if (windowManager) {

@@ -21,7 +21,7 @@
 #include "data/embedded.h"
 #include "compose/score_reader.h"
 #include "support/test_paths.h"
-#include "x_window.h"
+#include "support/x_window.h"
 
 namespace vantoris::test {
 namespace {

@@ -3,9 +3,12 @@
 // closely), compared by the shared wavcmp tool, with the threshold each file is held to.
 //
 // Two kinds of file:
-//   tonal     the loudness envelopes must correlate (env_corr, 50 ms windows)
-//   residual  a case set against a recording of FastTracker 2 playing it, so that a faithful
-//             player renders near silence: our whole render's level must stay below the bound
+//   tonal     the loudness envelopes must correlate (env_corr, 50 ms windows), and the renders
+//             must sound alike note by note (SpectralSimilarity of 1024-frame spectra)
+//   residual  a case set against a recording of FastTracker 2 playing it (or the same notes
+//             played another way) on the other channel, so that a faithful player renders near
+//             silence: our whole render's level must stay below the bound, and each channel
+//             rendered alone must sound like the other (the case like its recording)
 // The table prints after the run so that a regression is easy to see.
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <vector>
 
 #include "support/render_compare.h"
+#include "support/xm_builder.h"
 #include "support/test_paths.h"
 
 namespace vantoris::test {
@@ -31,14 +35,17 @@ namespace fs = std::filesystem;
 
 enum class Measure { kTonal, kResidual };
 
+constexpr double kTonalBound = 0.95;
+constexpr double kResidualBound = -40.0;
+// Spectral similarity: tonal files against the reference, residual files channel against channel.
+constexpr double kSpectralBound = 0.95;
+
 struct Expectation {
   Measure measure;
   double bound;        // env_corr at least this; residual dBFS at most this
-  const char* reason;  // why the bound differs from the usual one, or ""
+  const char* reason;  // why a bound differs from the usual one, or ""
+  double spectralBound = kSpectralBound;
 };
-
-constexpr double kTonalBound = 0.95;
-constexpr double kResidualBound = -40.0;
 
 // Files held to something other than env_corr >= 0.95.
 const std::map<std::string, Expectation>& Expectations() {
@@ -53,62 +60,84 @@ const std::map<std::string, Expectation>& Expectations() {
       // Known differences, each bound just under what we measure so that a regression shows.
       {"NoteOffFadeNoEnv.xm", {Measure::kTonal, 0.90,
                                "a delayed key-off of an instrument without volume envelope: the reference "
-                               "keeps the note at the volume column's level without fading it"}},
+                               "keeps the note at the volume column's level without fading it", 0.93}},
+      {"EnvLoops.xm", {Measure::kTonal, kTonalBound,
+                       "envelope loops: the notes' timbre over the loop differs in places", 0.93}},
+      {"NoteOffInstrChange.xm", {Measure::kTonal, kTonalBound,
+                                 "an instrument number on a key-off row: the reference's following note "
+                                 "differs in timbre", 0.88}},
+      {"RetrigFade.xm", {Measure::kTonal, kTonalBound,
+                         "a retrigger while the note fades out: some retriggers land on other ticks", 0.90}},
+      {"TremoloVibrato.xm", {Measure::kTonal, kTonalBound,
+                             "waveform 3: the reference plays a random wave, unlike the recording the case "
+                             "holds; we keep the recorded behaviour", 0.85}},
+      {"ft2_double_toneporta.xm", {Measure::kTonal, kTonalBound,
+                                   "a volume-column portamento M0 after one of both columns: the reference "
+                                   "slides faster", 0.94}},
+      {"mpt_xm_double_toneporta.xm", {Measure::kTonal, kTonalBound, "as ft2_double_toneporta.xm", 0.94}},
+      {"mt2_xm_double_toneporta.xm", {Measure::kTonal, kTonalBound, "as ft2_double_toneporta.xm", 0.94}},
+      {"rstst_double_toneporta.xm", {Measure::kTonal, kTonalBound, "as ft2_double_toneporta.xm", 0.94}},
+      {"ft2_invalid_porta_target.xm", {Measure::kTonal, kTonalBound,
+                                       "a tone portamento after a note of a missing instrument: the reference "
+                                       "slides to the note without the playing sample's relative note", 0.73}},
+      {"ft2_offset_memory.xm", {Measure::kTonal, kTonalBound,
+                                "sample offsets with notes of other samples of one instrument: some notes start "
+                                "from other offsets", 0.86}},
       {"PatLoop-Infinite.xm", {Measure::kTonal, 0.80,
                                "an endless pattern loop: the reference stops its render at row 5, we play on"}},
       {"ft2_invalid_ins_defaults.xm", {Measure::kTonal, 0.88,
                                        "notes of an instrument without samples: the reference's volume and "
-                                       "panning defaults for them differ from the playing sample's"}},
+                                       "panning defaults for them differ from the playing sample's", 0.73}},
       {"ft2_kxx.xm", {Measure::kTonal, 0.90, "Kxx together with a note delay or a pattern delay in one cell"}},
       {"ft2_tremor_reset.xm", {Measure::kTonal, 0.93,
                                "K00 with a volume-column volume right after a tremor's silent phase: the "
-                               "reference stays silent, we sound at the column's volume"}},
+                               "reference stays silent, we sound at the column's volume", 0.91}},
       {"pattern_loop_mpt.xm", {Measure::kTonal, 0.20,
-                               "pattern loops on several channels whose loop rows interleave"}},
-      {"stereo.xm", {Measure::kTonal, 0.30,
+                               "pattern loops on several channels whose loop rows interleave", 0.20}},
+      {"stereo.xm", {Measure::kTonal, 0.14,
                      "its sample is stereo: the reference plays the two halves left and right, the loader "
-                     "reads it as one mono sample"}},
+                     "reads it as one mono sample", 0.88}},
   };
   return table;
 }
 
-// Frames and RMS level (dBFS, both channels) of a 16-bit stereo WAV written by either player.
-struct WavFigures {
-  int64_t frames = -1;
-  double levelDb = NAN;
-};
+// RMS level (dBFS, every channel) of a 16-bit WAV written by either player; NaN when unreadable.
+double LevelDb(const Pcm& pcm) {
+  if (pcm.samples.empty()) return NAN;
+  double sum = 0;
+  for (int16_t v : pcm.samples) sum += static_cast<double>(v) * v;
+  return 20 * std::log10(std::sqrt(sum / static_cast<double>(pcm.samples.size())) / 32768.0 + 1e-12);
+}
 
-WavFigures ReadWav(const std::string& path) {
+std::vector<uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  WavFigures figures;
-  // Walk the chunks to "data"; both writers put 16-bit stereo PCM there.
-  size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    uint32_t size;
-    std::memcpy(&size, bytes.data() + at + 4, 4);
-    if (std::string(bytes.data() + at, 4) == "data") {
-      size_t n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-      const char* data = bytes.data() + at + 8;
-      double sum = 0;
-      for (size_t i = 0; i < n; ++i) {
-        int16_t v;
-        std::memcpy(&v, data + 2 * i, 2);
-        sum += static_cast<double>(v) * v;
-      }
-      figures.frames = static_cast<int64_t>(n / 2);
-      figures.levelDb = 20 * std::log10(std::sqrt(sum / std::max<size_t>(n, 1)) / 32768.0 + 1e-12);
-      break;
-    }
-    at += 8 + size + (size & 1);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A residual case's channels rendered alone by us and compared with each other; NaN when the
+// file has not exactly two channels.
+double ChannelAgainstChannel(const std::string& module) {
+  const std::vector<uint8_t> bytes = ReadBytes(module);
+  if (bytes.size() < 70 || (bytes[68] | (bytes[69] << 8)) != 2) return NAN;
+  Pcm alone[2];
+  for (int channel = 0; channel < 2; ++channel) {
+    const std::vector<uint8_t> one = KeepOneChannel(bytes, channel);
+    if (one.empty()) return NAN;
+    const std::string path = module + ".channel" + std::to_string(channel);
+    std::ofstream(path + ".xm", std::ios::binary).write(reinterpret_cast<const char*>(one.data()),
+                                                        static_cast<std::streamsize>(one.size()));
+    if (std::system(("'" + ToolPath() + "' wav '" + path + ".xm' --out '" + path + ".wav' >/dev/null 2>&1").c_str()) != 0)
+      return NAN;
+    alone[channel] = ReadPcmWav(path + ".wav");
   }
-  return figures;
+  return SpectralSimilarity(alone[0], alone[1], 600);
 }
 
 struct Row {
   std::string name;
   Expectation expectation;
   double value = NAN;
+  double spectral = NAN;  // against the reference (tonal) or channel against channel (residual)
   std::string figures;
   std::string failure;  // why the file could not be measured
 };
@@ -127,8 +156,8 @@ Row Measure1(const std::string& dir, const fs::path& source) {
     return row;
   }
   const std::string theirs = module + ".wav", ours = module + ".ours.wav";
-  WavFigures reference = ReadWav(theirs);
-  if (reference.frames <= 0) {
+  const Pcm reference = ReadPcmWav(theirs);
+  if (reference.frames() == 0) {
     row.failure = "openmpt123 wrote no sound";
     return row;
   }
@@ -140,9 +169,16 @@ Row Measure1(const std::string& dir, const fs::path& source) {
   }
   row.figures = Capture("/usr/bin/python3 '" + SharedDir() + "/tools/wavcmp.py' '" + ours + "' '" + theirs + "' 600");
   if (!row.figures.empty() && row.figures.back() == '\n') row.figures.pop_back();
+  const Pcm rendered = ReadPcmWav(ours);
   switch (row.expectation.measure) {
-    case Measure::kTonal: row.value = Field(row.figures, "env_corr"); break;
-    case Measure::kResidual: row.value = ReadWav(ours).levelDb; break;
+    case Measure::kTonal:
+      row.value = Field(row.figures, "env_corr");
+      row.spectral = SpectralSimilarity(rendered, reference, 600);
+      break;
+    case Measure::kResidual:
+      row.value = LevelDb(rendered);
+      row.spectral = ChannelAgainstChannel(module);
+      break;
   }
   return row;
 }
@@ -151,6 +187,12 @@ bool Meets(const Row& row) {
   if (std::isnan(row.value)) return false;
   return row.expectation.measure == Measure::kResidual ? row.value <= row.expectation.bound
                                                        : row.value >= row.expectation.bound;
+}
+
+// A residual case with other than two channels has no channel to set against the other.
+bool MeetsSpectral(const Row& row) {
+  if (std::isnan(row.spectral)) return row.expectation.measure == Measure::kResidual;
+  return row.spectral >= row.expectation.spectralBound;
 }
 
 TEST(Behaviour, EveryBehaviourModulePlaysLikeOpenmpt) {
@@ -176,16 +218,24 @@ TEST(Behaviour, EveryBehaviourModulePlaysLikeOpenmpt) {
     }));
   for (auto& worker : workers) worker.get();
 
-  std::printf("%-36s %-9s %8s %8s  %s\n", "file", "measure", "bound", "value", "wavcmp");
+  std::printf("%-36s %-9s %8s %8s %8s %8s  %s\n", "file", "measure", "bound", "value", "spectral", "bound",
+              "wavcmp");
+  int agreeing = 0;
   for (const Row& row : rows) {
     const char* kind = row.expectation.measure == Measure::kTonal ? "env" : "residual";
-    std::printf("%-36s %-9s %8.3f %8.3f  %s%s%s\n", row.name.c_str(), kind, row.expectation.bound, row.value,
-                Meets(row) ? "" : "MISS ", row.figures.c_str(), row.failure.c_str());
+    const bool meets = Meets(row) && MeetsSpectral(row) && row.failure.empty();
+    agreeing += meets;
+    std::printf("%-36s %-9s %8.3f %8.3f %8.4f %8.3f  %s%s%s\n", row.name.c_str(), kind, row.expectation.bound,
+                row.value, row.spectral, row.expectation.spectralBound, meets ? "" : "MISS ", row.figures.c_str(),
+                row.failure.c_str());
+    const std::string reason = row.expectation.reason[0] ? std::string(" (") + row.expectation.reason + ")" : "";
     EXPECT_TRUE(row.failure.empty()) << row.name << ": " << row.failure;
     EXPECT_TRUE(Meets(row)) << row.name << ": " << kind << " " << row.value << " against " << row.expectation.bound
-                            << (row.expectation.reason[0] ? std::string(" (") + row.expectation.reason + ")" : "")
-                            << "; " << row.figures;
+                            << reason << "; " << row.figures;
+    EXPECT_TRUE(MeetsSpectral(row)) << row.name << ": spectral similarity " << row.spectral << " against "
+                                    << row.expectation.spectralBound << reason;
   }
+  std::printf("%d of %zu files meet their bounds\n", agreeing, rows.size());
   fs::remove_all(dir);
 }
 

@@ -1,8 +1,9 @@
 // Conformance with an independent player: every shared song rendered for 60 s by vantoris-tool
-// and by Debian's openmpt123 must agree in loudness envelope, in pitch and timbre over time (the
-// spectral centroid of each 50 ms window) and, where both move the sound between the speakers,
-// in stereo balance; a short tune stored in each layout the loader reads must agree in loudness
-// envelope.
+// and by Debian's openmpt123 must agree in loudness envelope, in timbre over time (the spectral
+// centroid of each 50 ms window), note by note (the spectral similarity of 1024-frame windows, at
+// least 0.98) and, where both move the sound between the speakers, in stereo balance; ours must not
+// reach full scale where the reference stays below it. A short tune stored in each layout the
+// loader reads must agree in loudness envelope.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -141,6 +142,15 @@ TEST(Conformance, EveryLayoutReadsAsOpenmptReadsIt) {
   fs::remove_all(dir);
 }
 
+constexpr double kSongSpectralBound = 0.98;
+
+// Samples at full scale (a clipped or limited peak).
+int FullScaleSamples(const Pcm& pcm) {
+  int count = 0;
+  for (int16_t v : pcm.samples) count += v == 32767 || v == -32768;
+  return count;
+}
+
 TEST(Conformance, SharedSongsAgreeWithOpenmpt) {
   std::string why;
   if (!HavePeers(&why)) GTEST_SKIP() << why;
@@ -169,6 +179,11 @@ TEST(Conformance, SharedSongsAgreeWithOpenmpt) {
         << name;
     const std::string theirs = module + ".wav";
     const std::string figures = Capture(wavcmp + " '" + ours + "' '" + theirs + "' 60");
+    const Pcm oursPcm = ReadPcmWav(ours), theirPcm = ReadPcmWav(theirs);
+    const double spectral = SpectralSimilarity(oursPcm, theirPcm, 60);
+    const int oursFull = FullScaleSamples(oursPcm), theirFull = FullScaleSamples(theirPcm);
+    EXPECT_GE(spectral, kSongSpectralBound) << name << ": " << figures;
+    if (theirFull == 0) EXPECT_EQ(oursFull, 0) << name << ": full-scale samples where the reference has none";
     const double env = Field(figures, "env_corr");
     const double balance = Field(figures, "balance_corr");
     EXPECT_GE(env, 0.95) << name << ": " << figures;
@@ -178,7 +193,8 @@ TEST(Conformance, SharedSongsAgreeWithOpenmpt) {
     if (oursSpread > 0.02 && theirSpread > 0.02) {
       EXPECT_GE(balance, 0.8) << name << ": " << figures;
     }
-    std::printf("%s: %s", name.c_str(), figures.c_str());
+    std::printf("%-28s spectral=%.4f (bound %.2f) full_scale=%d/%d %s", name.c_str(), spectral, kSongSpectralBound,
+                oursFull, theirFull, figures.c_str());
   }
   EXPECT_GT(songs, 0);
   fs::remove_all(dir);

@@ -76,7 +76,8 @@ const std::vector<TickCase>& Cases() {
       {"tremolo 78", 6, {{0, {C4, 1, 0x30, kTremolo, 0x88}}}, HeardVolume, {32, 32, 54, 63, 54, 32}},
       {"tone portamento 308 to D-4", 6, {{0, {C4, 1, 0, 0, 0}}, {1, {D4, 1, 0, kTonePorta, 0x08}}}, Period,
        {4608, 4608, 4608, 4608, 4608, 4608, 4608, 4576, 4544, 4512, 4480, 4480}},
-      {"arpeggio 037 in linear mode", 4, {{0, {C4, 1, 0, kArpeggio, 0x37}}}, PeriodDelta, {0, 192, 448, 0}},
+      {"arpeggio 037 at speed 4: ticks left 3, 2, 1 play 0, y, x", 4, {{0, {C4, 1, 0, kArpeggio, 0x37}}}, PeriodDelta,
+       {0, 0, 448, 192}},
       {"pan slide P20 right, P03 left", 4,
        {{0, {C4, 1, 0xC8, kPanSlide, 0x20}}, {1, {0, 0, 0, kPanSlide, 0x03}}}, Panning,
        {128, 130, 132, 134, 134, 131, 128, 125}},
@@ -87,11 +88,15 @@ const std::vector<TickCase>& Cases() {
       {"E92 retriggers on ticks 2 and 4", 6, {{0, {C4, 1, 0, kExtended, 0x92}}}, VoiceIndex, {0, 0, 32, 32, 0, 0}},
       {"K03 releases on tick 3", 5, {{0, {C4, 1, 0, 0, 0}}, {1, {0, 0, 0, kKeyOffEffect, 0x03}}}, KeyIsOff,
        {0, 0, 0, 0, 0, 0, 0, 0, 1, 1}},
-      // Multi retrigger R03 counts ticks across rows: at speed 5 the second row's retrigger
-      // comes on its tick 2.
-      {"R03 over two rows at speed 5", 5,
+      // Multi retrigger counts ticks across rows, the first tick of a row included: R02 at speed 6
+      // retriggers on ticks 2, 4, 6 (the second row's first), 8, 10. A note with an empty volume
+      // column counts its own first tick, so R03 then first retriggers on tick 2.
+      {"R02 over two rows at speed 6", 6,
+       {{0, {C4, 1, 0x40, kMultiRetrigger, 0x02}}, {1, {0, 0, 0, kMultiRetrigger, 0x02}}}, VoiceIndex,
+       {0, 0, 32, 32, 0, 0, 32, 32, 0, 0, 32, 32}},
+      {"R03 on a note without volume over two rows at speed 5", 5,
        {{0, {C4, 1, 0, kMultiRetrigger, 0x03}}, {1, {0, 0, 0, kMultiRetrigger, 0x03}}}, VoiceIndex,
-       {0, 0, 0, 32, 32, 32, 32, 0, 0, 0}},
+       {0, 0, 32, 32, 32, 0, 0, 0, 32, 32}},
       // Volume column: 6x and 7x slide on the later ticks, 8x and 9x once on the first, Dx and
       // Ex slide the panning on the later ticks.
       {"volume column 62", 4, {{0, {C4, 1, 0, 0, 0}}, {1, {0, 0, 0x62, 0, 0}}}, Volume, {64, 64, 64, 64, 64, 62, 60, 58}},
@@ -115,7 +120,7 @@ TEST(EffectTicks, EveryEffectTickByTick) {
 }
 
 // Multi retrigger's volume change, one mode per x, from volume 32: the change lands on the
-// retrigger at the second row's tick 1. (A volume in the retriggering cell's own volume column
+// retrigger at the second row's first tick. (A volume in the retriggering cell's own volume column
 // would be set again at each retrigger.)
 TEST(EffectTicks, MultiRetriggerVolumeModes) {
   const int expected[16] = {32, 31, 30, 28, 24, 16, 21, 16, 32, 33, 34, 36, 40, 48, 48, 64};
@@ -123,7 +128,7 @@ TEST(EffectTicks, MultiRetriggerVolumeModes) {
     SongFixture f(1, 4, 2);
     f.Set(0, 0, C4, 1, 0x30, 0, 0);
     f.Set(1, 0, 0, 0, 0, kMultiRetrigger, static_cast<uint8_t>(mode << 4 | 1));
-    f.Tick(4);
+    f.Tick(3);
     EXPECT_EQ(f.channel(0).volume, expected[mode]) << "mode " << mode;
   }
 }

@@ -1,6 +1,7 @@
 // The voice mixer: ramps, loops, the end of a sample, and the final conversion to 16 bits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -33,8 +34,8 @@ Sample IndexSample(uint32_t length, uint8_t mode, uint32_t loopStart, uint32_t l
 Voice SteadyVoice(const Sample& s, uint64_t step) {
   Voice v;
   v.sample = &s;
-  v.leftVolume = v.lastLeftVolume = 255;
-  v.currentLeftVolume = 255 << 8;
+  v.leftVolume = v.lastLeftVolume = static_cast<int32_t>(kVolumeFullGain);
+  v.currentLeftVolume = v.leftVolume << 8;
   v.stepInt = static_cast<int32_t>(step >> 32);
   v.stepFrac = static_cast<uint32_t>(step);
   return v;
@@ -54,12 +55,12 @@ TEST(Mixer, VolumeRampsLinearlyOverRampFrames) {
   Voice v;
   v.sample = &s;
   v.stepInt = 1;
-  v.leftVolume = 100;
+  v.leftVolume = 100 * kVolumeSteps;
   std::vector<float> left = MixLeft(v, 200);
   const float full = 10000.0f * 100 / 255;
   for (int i : {0, 32, 64, 96, 127}) EXPECT_NEAR(left[static_cast<size_t>(i)], full * i / 128, 2.0f) << i;
   for (int i : {128, 150, 199}) EXPECT_NEAR(left[static_cast<size_t>(i)], full, 0.5f) << i;
-  EXPECT_EQ(v.currentLeftVolume, 25600);
+  EXPECT_EQ(v.currentLeftVolume, 100 * kVolumeSteps * 256);
   EXPECT_EQ(v.rampRemaining, 0);
 }
 
@@ -107,6 +108,37 @@ TEST(Mixer, InterpolatesBetweenNeighbours) {
   std::vector<float> left = MixLeft(v, 4);
   EXPECT_FLOAT_EQ(left[1], 50.0f);
   EXPECT_FLOAT_EQ(left[3], 150.0f);
+}
+
+TEST(Mixer, TheLimiterKeepsALoudBlockWithinFullScaleWithoutClipping) {
+  // A block whose middle peaks at twice full scale converts within 16 bits with no value clipped,
+  // the gain moving in small steps; a quiet block is left as it is, and the gain recovers once the
+  // peaks are gone.
+  constexpr int kFrames = 884;
+  std::vector<float> quiet(kFrames * 2, 1000.0f), loud(kFrames * 2);
+  std::vector<int16_t> out(kFrames * 2);
+  for (int i = 0; i < kFrames; ++i) {
+    const float level = i >= 400 && i < 480 ? 65536.0f : 10000.0f;
+    loud[2 * i] = loud[2 * i + 1] = (i % 2 ? 1 : -1) * level;
+  }
+  float gain = 1;
+  std::vector<float> limited = loud;
+  LimitBlock(limited.data(), kFrames, gain);
+  for (float v : limited) ASSERT_LE(std::fabs(v), 32767.0f);
+  float largestStep = 0;
+  for (int i = 1; i < kFrames; ++i)
+    largestStep = std::max(largestStep, std::fabs(limited[2 * i] / loud[2 * i] - limited[2 * i - 2] / loud[2 * i - 2]));
+  EXPECT_LT(largestStep, 0.01f) << "the gain moves in small steps";
+  EXPECT_LT(gain, 0.51f);
+  std::vector<float> still = quiet;
+  LimitBlock(still.data(), kFrames, gain = 1);
+  EXPECT_EQ(still, quiet);
+  gain = 0.5f;
+  for (int block = 0; block < 200; ++block) {
+    still = quiet;
+    LimitBlock(still.data(), kFrames, gain);
+  }
+  EXPECT_EQ(gain, 1.0f) << "the gain recovers once the peaks are gone";
 }
 
 TEST(Mixer, ClipRoundsToNearestEvenAndLimits) {

@@ -1,6 +1,8 @@
 // The pattern player and its effects, tick by tick on small in-memory songs.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +18,7 @@
 
 namespace vantoris::test {
 namespace {
+
 
 constexpr uint8_t C4 = 49;  // cell note of C-4 (note index 48)
 
@@ -53,20 +56,31 @@ TEST(Player, NoteTriggersItsSampleAtThePitchOfItsPeriod) {
   EXPECT_EQ(c.period, 4608);
   ASSERT_NE(c.voice->sample, nullptr);
   EXPECT_EQ(c.volume, 64);
-  EXPECT_EQ(c.voice->volume, 127);
+  EXPECT_EQ(c.voice->volume, kFullVoiceVolume);
   EXPECT_EQ(c.voice->stepInt, 0);
   EXPECT_EQ(c.voice->stepFrac, static_cast<uint32_t>((uint64_t{8363} << 32) / 44100));
 }
 
-TEST(Player, PanningZeroIsLeftAndTwoFiftyFiveIsRight) {
-  SongFixture f;
-  f.Set(0, 0, C4, 1, 0, kSetPanning, 0);
-  f.Set(0, 1, C4, 1, 0, kSetPanning, 255);
-  f.Tick();
-  EXPECT_EQ(f.channel(0).voice->leftVolume, 127);
-  EXPECT_EQ(f.channel(0).voice->rightVolume, 0);
-  EXPECT_EQ(f.channel(1).voice->leftVolume, 0);
-  EXPECT_EQ(f.channel(1).voice->rightVolume, 127);
+TEST(Player, PanningZeroIsLeftAndTwoFiftyFiveIsRightUnderEitherPanLaw) {
+  // Equal power (FastTracker 2): each side gets the square root of its share, so a centred voice
+  // keeps 0.707 on both sides and pan 255 still leaves 1/16 on the left. Linear: shares as they are.
+  struct Case {
+    uint8_t rules;
+    int pan;
+    int left, right;
+  };
+  const Case cases[] = {
+      {0, 0, 6144, 0},  {0, 255, 384, 6131},  {0, 128, 4344, 4344},  {0, 64, 5320, 3072},
+      {kLinearPanning, 0, 6144, 0}, {kLinearPanning, 255, 0, 6144}, {kLinearPanning, 128, 3059, 3084},
+  };
+  for (const Case& k : cases) {
+    SongFixture f;
+    f.song.trackerRules = k.rules;
+    f.Set(0, 0, C4, 1, 0, kSetPanning, static_cast<uint8_t>(k.pan));
+    f.Tick();
+    EXPECT_EQ(f.channel(0).voice->leftVolume, k.left) << "rules " << int{k.rules} << " pan " << k.pan;
+    EXPECT_EQ(f.channel(0).voice->rightVolume, k.right) << "rules " << int{k.rules} << " pan " << k.pan;
+  }
 }
 
 TEST(Player, ANewNoteMovesToThePartnerVoiceAndTheOldOneFadesOut) {
@@ -151,11 +165,47 @@ TEST(Player, KeyOffSilencesOrReleasesDependingOnTheEnvelope) {
   }
 }
 
-TEST(Effects, ArpeggioCyclesThroughItsThreeNotes) {
-  SongFixture f;
-  f.Set(0, 0, C4, 1, 0, kArpeggio, 0x37);
-  const int expected[] = {0, 192, 448, 0, 192};
-  for (int t = 0; t < 5; ++t) {
+TEST(Effects, ArpeggioPlaysItsNotesInTheOrderOfTheTrackerThatWroteTheFile) {
+  // FastTracker 2 counts the ticks left in the row: 0 y x at speed 6, 0 0 y x at speed 4, y while
+  // more than 16 ticks are left and the note itself at 16; MadTracker counts from the row's start.
+  struct Case {
+    const char* name;
+    uint8_t rules;
+    int speed;
+    int extendedParam;  // a pattern delay on the second channel, or 0
+    std::vector<int> semitones;
+  };
+  const Case cases[] = {
+      {"speed 6", 0, 6, 0, {0, 7, 3, 0, 7, 3, 0}},
+      {"speed 4", 0, 4, 0, {0, 0, 7, 3, 0}},
+      {"speed 4, each pattern-delay repeat counted on its own", 0, 4, 0xE1, {0, 0, 7, 3, 3, 0, 7, 3}},
+      {"speed 20", 0, 20, 0, {0, 7, 7, 7, 0, 0, 7, 3, 0}},
+      {"from the row's start", kRowStartArpeggio, 6, 0, {0, 3, 7, 0, 3, 7, 0}},
+  };
+  for (const Case& k : cases) {
+    SongFixture f(2, 16, k.speed);
+    f.song.trackerRules = k.rules;
+    f.Set(0, 0, C4, 1, 0, kArpeggio, 0x37);
+    if (k.extendedParam) f.Set(0, 1, 0, 0, 0, kExtended, static_cast<uint8_t>(k.extendedParam));
+    for (size_t t = 0; t < k.semitones.size(); ++t) {
+      f.Tick();
+      EXPECT_EQ(f.channel(0).periodDelta, k.semitones[t] * 64) << k.name << ", tick " << t;
+    }
+  }
+}
+
+TEST(Effects, ArpeggioAfterASlidePlaysOnTheSemitoneGrid) {
+  // A slide of 40 period units (5/8 of a semitone) up from C-4, then arpeggio C0: x plays the
+  // octave above C#4, the note nearest the slid pitch, not the slid pitch plus an octave; y = 0
+  // keeps the slid pitch.
+  SongFixture f(1, 16, 6);
+  f.Set(0, 0, C4, 1, 0, kPortaUp, 2);  // 8 units on each of the 5 later ticks
+  f.Set(1, 0, 0, 0, 0, kArpeggio, 0xC0);
+  f.Tick(6);
+  ASSERT_EQ(f.channel(0).period, 4608 - 40);
+  const int cSharp5 = 4608 - 64 - 12 * 64;
+  const int expected[] = {0, 0, (4608 - 40) - cSharp5};  // ticks 0, 1 (y), 2 (x)
+  for (int t = 0; t < 3; ++t) {
     f.Tick();
     EXPECT_EQ(f.channel(0).periodDelta, expected[t]) << "tick " << t;
   }
@@ -421,6 +471,72 @@ TEST(Player, CellRules) {
     in.volumeSustain = 1;
   };
   {
+    SCOPED_TRACE("an instrument number on a channel that has not played: the notes after it sound");
+    SongFixture f(1, 4, 2);
+    f.sample().volume = 40;
+    f.Set(0, 0, 0, 1, 0, 0, 0);
+    f.Set(1, 0, C4, 0, 0, 0, 0);
+    f.Tick(3);
+    EXPECT_EQ(f.channel(0).volume, 40);
+    EXPECT_GT(f.channel(0).voice->volume, 0);
+  }
+  {
+    SCOPED_TRACE("a missing instrument's number without a note: the playing instrument's key-off still fades");
+    SongFixture f(1, 4, 2);
+    withEnvelope(f);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, 0, 5, 0, 0, 0);
+    f.Set(2, 0, kKeyOffNote, 0, 0, 0, 0);
+    f.Tick(5);
+    EXPECT_EQ(f.channel(0).keyOff, 1);
+    EXPECT_EQ(f.channel(0).volume, 64) << "released by its envelope, not silenced";
+    EXPECT_EQ(f.channel(0).playingInstrument, &f.instrument());
+  }
+  {
+    SCOPED_TRACE("a note beyond B-9 with its sample's relative note is ignored: the note before goes on");
+    SongFixture f(1, 4, 2);
+    f.sample().relativeNote = 40;
+    f.Set(0, 0, C4, 1, 0, 0, 0);  // 48 + 40 = 88
+    f.Set(1, 0, 90, 1, 0, 0, 0);  // 89 + 40 = 129: out of range
+    f.Tick(2);
+    const Voice* voice = f.channel(0).voice;
+    const int32_t period = f.channel(0).period;
+    f.Tick();
+    EXPECT_EQ(f.channel(0).voice, voice) << "no new trigger";
+    EXPECT_EQ(f.channel(0).period, period);
+  }
+  {
+    SCOPED_TRACE("a note delay counts in each repeat of a pattern-delayed row; one of the speed or more never plays");
+    for (uint8_t delay : {2, 3}) {
+      SongFixture f(2, 4, 3);
+      f.Set(0, 0, C4, 1, 0, kExtended, static_cast<uint8_t>(0xD0 | delay));
+      f.Set(0, 1, 0, 0, 0, kExtended, 0xE1);  // the row lasts 6 ticks
+      f.Tick(3);
+      const Voice* first = f.channel(0).voice;
+      EXPECT_EQ(first->sample != nullptr, delay == 2) << "delay " << int{delay};
+      f.Tick(3);
+      if (delay == 2) EXPECT_NE(f.channel(0).voice, first) << "played again in the repeat";
+      else EXPECT_EQ(f.channel(0).voice->sample, nullptr) << "a delay of the speed never plays";
+    }
+  }
+  {
+    SCOPED_TRACE("9xx on a portamento row does not carry to the next note");
+    SongFixture f(1, 4, 2);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, C4 + 2, 0, 0xF1, kSampleOffset, 0x02);
+    f.Set(2, 0, C4, 1, 0, 0, 0);
+    f.Tick(5);
+    EXPECT_EQ(f.channel(0).voice->positionInt, 0u);
+  }
+  {
+    SCOPED_TRACE("volume-column portamento with a speed and 3xx in one cell: the column's speed, twice a tick");
+    SongFixture f(1, 4, 4);
+    f.Set(0, 0, C4, 1, 0, 0, 0);
+    f.Set(1, 0, C4 + 7, 0, 0xF1, kTonePorta, 0xA4);
+    f.Tick(6);
+    EXPECT_EQ(f.channel(0).period, 4608 - 2 * 16 * 4);
+  }
+  {
     SCOPED_TRACE("a note without an instrument number keeps the envelope's position; with one it restarts");
     for (uint8_t instrument : {0, 1}) {
       SongFixture f(1, 4, 2);
@@ -471,9 +587,9 @@ TEST(Player, CellRules) {
     f.Set(0, 0, C4, 1, 0, 0, 0);
     f.Set(1, 1, 0, 0, 0, kGlobalVolume, 0x20);
     f.Tick(3);
-    EXPECT_EQ(f.channel(0).voice->volume, 127);
+    EXPECT_EQ(f.channel(0).voice->volume, kFullVoiceVolume);
     f.Tick();
-    EXPECT_EQ(f.channel(0).voice->volume, 63);  // trunc(127.5 / 2)
+    EXPECT_EQ(f.channel(0).voice->volume, kFullVoiceVolume / 2);
   }
   {
     SCOPED_TRACE("a key-off without volume envelope silences the channel until a volume is given");

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/private_servers.h"
 #include "platform/audio_device.h"
 #include "support/test_paths.h"
 
@@ -32,47 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 884;     // the music's 20 ms block at 44100 Hz
 constexpr uint32_t kRingFrames = 65536;  // each frame holds its own number: left n, right ~n
-
-// A PulseAudio server of our own in a temporary runtime folder, with one null sink.
-class PrivatePulseServer {
- public:
-  ~PrivatePulseServer() {
-    server_.reset();  // kills the server
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-
-  // False, with the reason, when the server cannot be started.
-  bool Start(std::string* why) {
-    const std::string program = RunCommand("command -v pulseaudio");
-    if (program.empty()) {
-      *why = "pulseaudio is not installed";
-      return false;
-    }
-    dir_ = MakeTempDir("pulse");
-    socket_ = dir_ + "/native";
-    ChildOptions options;
-    options.setEnvironment = {{"HOME", dir_}, {"XDG_RUNTIME_DIR", dir_}, {"PULSE_RUNTIME_PATH", dir_ + "/run"}};
-    options.unsetEnvironment = {"PULSE_SERVER", "DBUS_SESSION_BUS_ADDRESS"};
-    server_ = ChildProcess::Start({program.substr(0, program.find('\n')), "-n", "--daemonize=no",
-                                   "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-                                   "--load=module-null-sink sink_name=vantoris_null rate=44100",
-                                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_},
-                                  options);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (server_ && server_->Running() && Clock::now() < deadline) {
-      if (std::filesystem::exists(socket_)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    *why = server_ ? "pulseaudio did not start: " + server_->Wait(std::chrono::seconds(1)).errors : "cannot run pulseaudio";
-    return false;
-  }
-
-  std::string address() const { return "unix:" + socket_; }
-
- private:
-  std::string dir_, socket_;
-  std::unique_ptr<ChildProcess> server_;
-};
 
 // Records the sink's monitor on a thread and keeps the server's latest report: the frame number it
 // last played and when it played it.

@@ -15,7 +15,6 @@ namespace vantoris::test {
 namespace {
 
 constexpr float kFracScale = 1.0f / 2147483648.0f;  // 2^-31
-constexpr float kInverse255 = 1.0f / 255.0f;
 
 struct Pass {
   const int16_t* data;
@@ -76,12 +75,12 @@ int32_t PrepareRamp(Voice& v, const MixSettings& settings) {
   v.lastRightVolume = v.rightVolume;
   int32_t dl = v.leftVolume - (v.currentLeftVolume >> 8);
   if (dl != 0) {
-    v.rampStepLeft = static_cast<float>(dl) * kInverse255 * settings.inverseRampFrames;
+    v.rampStepLeft = static_cast<float>(dl) * kGainPerVolume * settings.inverseRampFrames;
     ramp = settings.rampFrames;
   }
   int32_t dr = v.rightVolume - (v.currentRightVolume >> 8);
   if (dr != 0) {
-    v.rampStepRight = static_cast<float>(dr) * kInverse255 * settings.inverseRampFrames;
+    v.rampStepRight = static_cast<float>(dr) * kGainPerVolume * settings.inverseRampFrames;
     ramp = settings.rampFrames;
   }
   v.rampRemaining = ramp;
@@ -163,13 +162,13 @@ void ReferenceMixVoice(Voice& v, const MixSettings& settings, float* dest, int f
 
     Pass pass{s.data.data(), position, backward ? -step : step};
     if (ramp) {
-      float gainL = v.currentLeftVolume / 256.0f * kInverse255;
-      float gainR = v.currentRightVolume / 256.0f * kInverse255;
+      float gainL = v.currentLeftVolume / 256.0f * kGainPerVolume;
+      float gainR = v.currentRightVolume / 256.0f * kGainPerVolume;
       RenderRamp(pass, out, count, gainL, gainR, v.rampStepLeft, v.rampStepRight);
-      v.currentLeftVolume = static_cast<int32_t>(std::lrintf(gainL * 255.0f * 256.0f));
-      v.currentRightVolume = static_cast<int32_t>(std::lrintf(gainR * 255.0f * 256.0f));
+      v.currentLeftVolume = static_cast<int32_t>(std::lrintf(gainL * kVolumeFullGain * 256.0f));
+      v.currentRightVolume = static_cast<int32_t>(std::lrintf(gainR * kVolumeFullGain * 256.0f));
     } else {
-      RenderSteady(pass, out, count, v.leftVolume * kInverse255, v.rightVolume * kInverse255);
+      RenderSteady(pass, out, count, v.leftVolume * kGainPerVolume, v.rightVolume * kGainPerVolume);
     }
     out += 2 * count;
     position = pass.position;

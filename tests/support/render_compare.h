@@ -1,11 +1,13 @@
-// Running a comparison program (the shared wavcmp.py) and reading its "name=value" figures, for the
-// tests that hold our renders against an independent player's.
+// Comparing our renders with an independent player's: running the shared wavcmp.py and reading its
+// "name=value" figures (loudness envelope, balance, centroid), and a measure that hears pitch, the
+// mean cosine similarity of the short-time spectra of two renders.
 #pragma once
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace vantoris::test {
 
@@ -26,5 +28,20 @@ inline double Field(const std::string& text, const std::string& name) {
   if (at == std::string::npos) return NAN;
   return std::strtod(text.c_str() + at + name.size() + 1, nullptr);  // "nan" reads as NaN
 }
+
+// The 16-bit PCM of a WAV file, interleaved; no channels when it cannot be read.
+struct Pcm {
+  int channels = 0;
+  std::vector<int16_t> samples;
+  size_t frames() const { return channels > 0 ? samples.size() / static_cast<size_t>(channels) : 0; }
+};
+Pcm ReadPcmWav(const std::string& path);
+
+// How alike two renders sound note by note: the magnitude spectra of successive 1024-frame windows
+// (Hann, channels mixed to mono) compared by cosine similarity, averaged over the windows of the
+// first `seconds` where either render is above -60 dBFS. 1 for the same pitches and timbre at the
+// same times whatever the level; a wrong note or a note at the wrong time lowers it. NaN when
+// no window sounds.
+double SpectralSimilarity(const Pcm& a, const Pcm& b, double seconds, int sampleRate = 44100);
 
 }  // namespace vantoris::test

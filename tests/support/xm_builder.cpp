@@ -1,5 +1,6 @@
 #include "support/xm_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantoris::test {
@@ -129,6 +130,49 @@ LoadedModule::LoadedModule(std::vector<uint8_t> data) : bytes(std::move(data)) {
 
 LoadedModule::~LoadedModule() {
   if (song) FreeSong(engine, song);
+}
+
+std::vector<uint8_t> KeepOneChannel(const std::vector<uint8_t>& xm, int channel) {
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(xm[at] | (xm[at + 1] << 8)); };
+  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  if (xm.size() < 80 || u16(58) != 0x0104) return {};
+  const uint32_t channels = u16(68), patterns = u16(70);
+  size_t at = 60 + u32(60);
+  std::vector<uint8_t> out(xm.begin(), xm.begin() + static_cast<std::ptrdiff_t>(std::min(at, xm.size())));
+  for (uint32_t p = 0; p < patterns; ++p) {
+    if (at + 9 > xm.size()) return {};
+    const uint32_t headerLength = u32(at), rows = u16(at + 5), packedSize = u16(at + 7);
+    const size_t data = at + headerLength;
+    if (data + packedSize > xm.size()) return {};
+    std::vector<uint8_t> packed;
+    size_t r = data;
+    for (uint32_t cell = 0; cell < rows * channels && r < data + packedSize; ++cell) {
+      uint8_t fields[5] = {};
+      const uint8_t first = xm[r];
+      if (first & 0x80) {
+        ++r;
+        for (int k = 0; k < 5; ++k)
+          if (first & (1 << k)) fields[k] = r < xm.size() ? xm[r++] : 0;
+      } else {
+        for (int k = 0; k < 5; ++k) fields[k] = r < xm.size() ? xm[r++] : 0;
+      }
+      if (cell % channels != static_cast<uint32_t>(channel)) std::memset(fields, 0, sizeof fields);
+      uint8_t flags = 0x80;
+      for (int k = 0; k < 5; ++k)
+        if (fields[k]) flags |= static_cast<uint8_t>(1 << k);
+      packed.push_back(flags);
+      for (int k = 0; k < 5; ++k)
+        if (fields[k]) packed.push_back(fields[k]);
+    }
+    out.insert(out.end(), xm.begin() + static_cast<std::ptrdiff_t>(at), xm.begin() + static_cast<std::ptrdiff_t>(at + 7));
+    out.push_back(static_cast<uint8_t>(packed.size()));
+    out.push_back(static_cast<uint8_t>(packed.size() >> 8));
+    out.insert(out.end(), xm.begin() + static_cast<std::ptrdiff_t>(at + 9), xm.begin() + static_cast<std::ptrdiff_t>(data));
+    out.insert(out.end(), packed.begin(), packed.end());
+    at = data + packedSize;
+  }
+  out.insert(out.end(), xm.begin() + static_cast<std::ptrdiff_t>(at), xm.end());
+  return out;
 }
 
 }  // namespace vantoris::test

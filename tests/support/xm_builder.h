@@ -77,6 +77,10 @@ std::vector<uint8_t> FullCell(uint8_t note, uint8_t instrument, uint8_t volume, 
 // The stored form of 8-bit PCM: deltas of successive values.
 std::vector<uint8_t> DeltaEncode8(const std::vector<int8_t>& pcm);
 
+// The same module (1.04 layout) with every pattern channel but `channel` emptied, so that one
+// channel can be heard alone; empty when the module is not a 1.04 file this can walk.
+std::vector<uint8_t> KeepOneChannel(const std::vector<uint8_t>& xm, int channel);
+
 // A music engine reading `bytes` through the memory-file callbacks.
 struct LoadedModule {
   std::vector<uint8_t> bytes;

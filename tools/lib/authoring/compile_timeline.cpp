@@ -106,6 +106,54 @@ void SceneView(CompileContext& c, const Node& e, TimelineRecord& rec, const Prod
   TimeRange(c, e, "animTime", setOrigin, first, last, rec.animTimeFrom, rec.animTimeTo);
 }
 
+// The fields of each kind beyond the window, rectangle and colours.
+void KindFields(CompileContext& c, const Node& e, int kind, TimelineRecord& rec, const ProductionRecords& p) {
+  switch (kind) {
+    case 1:
+      if (e["texture"]) {
+        if (auto v = c.Ref(e["texture"], c.textures, 0, 255, "texture")) rec.textureId = static_cast<uint8_t>(*v);
+        rec.textured = 1;
+      }
+      c.ByteFlag(e, "textured", rec.textured);
+      break;
+    case 2:
+      SceneView(c, e, rec, p);
+      break;
+    case 3:
+      rec.clearColor = rec.clearDepth = 1;
+      c.ByteFlag(e, "clearColor", rec.clearColor);
+      c.ByteFlag(e, "clearDepth", rec.clearDepth);
+      break;
+    case 4:
+    case 5:
+    case 6:
+      c.Int(e, "slot", 0, 255, rec.textureId);
+      if (kind == 5) {
+        rec.echoCount = 8;
+        c.Int(e, "count", 0, 255, rec.echoCount);
+        rec.echoSpread = RoundReal(1, c.realSize);
+        if (e["spread"]) rec.echoSpread = c.r.Real(e["spread"], c.realSize, "spread").value_or(1);
+      }
+      if (kind == 6) {
+        if (!e["effect"]) c.r.Error(e, "a distortion names its effect");
+        else if (auto v = c.Coded(e["effect"], kEffectNames, 255, "distortion effect")) rec.effect = static_cast<uint8_t>(*v);
+        rec.phaseFrom = 0;
+        rec.phaseTo = RoundReal(1, c.realSize);
+        if (const Node ph = e["phase"]) {
+          if (!ph.IsSequence() || ph.size() != 2) {
+            c.r.Error(ph, "phase: takes the phase at the start and at the end");
+          } else {
+            rec.phaseFrom = c.r.Real(ph[0], c.realSize, "phase").value_or(0);
+            rec.phaseTo = c.r.Real(ph[1], c.realSize, "phase").value_or(0);
+          }
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
 TimelineRecord Entry(CompileContext& c, const Node& e, const ProductionRecords& p) {
   TimelineRecord rec;
   static const char* const kKindKeys[7][16] = {
@@ -168,50 +216,7 @@ TimelineRecord Entry(CompileContext& c, const Node& e, const ProductionRecords& 
     rec.blendDst = 5;
     if (const Node blend = e["blend"]) Blend(c, blend, rec);
   }
-  switch (kind) {
-    case 1:
-      if (e["texture"]) {
-        if (auto v = c.Ref(e["texture"], c.textures, 0, 255, "texture")) rec.textureId = static_cast<uint8_t>(*v);
-        rec.textured = 1;
-      }
-      c.ByteFlag(e, "textured", rec.textured);
-      break;
-    case 2:
-      SceneView(c, e, rec, p);
-      break;
-    case 3:
-      rec.clearColor = rec.clearDepth = 1;
-      c.ByteFlag(e, "clearColor", rec.clearColor);
-      c.ByteFlag(e, "clearDepth", rec.clearDepth);
-      break;
-    case 4:
-    case 5:
-    case 6:
-      c.Int(e, "slot", 0, 255, rec.textureId);
-      if (kind == 5) {
-        rec.echoCount = 8;
-        c.Int(e, "count", 0, 255, rec.echoCount);
-        rec.echoSpread = RoundReal(1, c.realSize);
-        if (e["spread"]) rec.echoSpread = c.r.Real(e["spread"], c.realSize, "spread").value_or(1);
-      }
-      if (kind == 6) {
-        if (!e["effect"]) c.r.Error(e, "a distortion names its effect");
-        else if (auto v = c.Coded(e["effect"], kEffectNames, 255, "distortion effect")) rec.effect = static_cast<uint8_t>(*v);
-        rec.phaseFrom = 0;
-        rec.phaseTo = RoundReal(1, c.realSize);
-        if (const Node ph = e["phase"]) {
-          if (!ph.IsSequence() || ph.size() != 2) {
-            c.r.Error(ph, "phase: takes the phase at the start and at the end");
-          } else {
-            rec.phaseFrom = c.r.Real(ph[0], c.realSize, "phase").value_or(0);
-            rec.phaseTo = c.r.Real(ph[1], c.realSize, "phase").value_or(0);
-          }
-        }
-      }
-      break;
-    default:
-      break;
-  }
+  KindFields(c, e, kind, rec, p);
   return rec;
 }
 

@@ -314,7 +314,7 @@ class Checker {
             Warn(e.offset, where, FormatMessage("names texture %d, which does not exist; it draws nothing", e.textureId));
           break;
         case 2:
-          CheckSceneView(e, where);
+          CheckSceneView(i, where);
           break;
         case 4:
         case 5:
@@ -331,7 +331,32 @@ class Checker {
     }
   }
 
-  void CheckSceneView(const TimelineRecord& e, const std::string& where) {
+  // The camera path a scene view plays: the last of its scene's paths with that id, as the loader
+  // keeps them (null when there is none).
+  const CameraPathRecord* ViewCamera(const TimelineRecord& e) const {
+    const SceneRecord* scene = FindSceneRecord(e.sceneId);
+    if (!scene) return nullptr;
+    for (size_t c = scene->cameraPaths.size(); c-- > 0;)
+      if (scene->cameraPaths[c].id == e.cameraId) return &scene->cameraPaths[c];
+    return nullptr;
+  }
+
+  // A view through a path without keys borrows the camera of the scene view drawn before it; the
+  // first one drawn has none to borrow. Some view with a keyed camera must start earlier, or at the
+  // same time and be listed before it.
+  bool KeyedViewBefore(size_t index) const {
+    const TimelineRecord& e = p_.timeline[index];
+    for (size_t k = 0; k < p_.timeline.size(); ++k) {
+      const TimelineRecord& f = p_.timeline[k];
+      if (k == index || f.kind != 2 || f.end < f.start) continue;
+      const CameraPathRecord* camera = ViewCamera(f);
+      if (camera && !camera->keys.empty() && (f.start < e.start || (f.start == e.start && k < index))) return true;
+    }
+    return false;
+  }
+
+  void CheckSceneView(size_t index, const std::string& where) {
+    const TimelineRecord& e = p_.timeline[index];
     const SceneRecord* scene = FindSceneRecord(e.sceneId);
     if (!scene) {
       Warn(e.offset, where, FormatMessage("names scene %d, which does not exist; it draws nothing", e.sceneId));
@@ -345,6 +370,11 @@ class Checker {
     else if (!camera)
       Warn(e.offset, where,
            FormatMessage("names camera path %d, which scene %d does not have; it draws nothing", e.cameraId, e.sceneId));
+    else if (ViewCamera(e)->keys.empty() && !KeyedViewBefore(index))
+      Warn(e.offset, where,
+           FormatMessage("its camera path %d has no keys, and no scene view with a keyed camera is drawn before it to "
+                         "lend it one; it draws nothing",
+                         e.cameraId));
     if (!set && !scene->animSets.empty())
       Warn(e.offset, where,
            FormatMessage("names animation set %d, which scene %d does not have; its objects stay at rest", e.animSetId,
@@ -413,7 +443,7 @@ bool CheckProduction(const uint8_t* data, size_t size, std::vector<ProductionDia
   ProductionError error;
   diagnostics.clear();
   if (!DecodeProduction(data, size, r, &error)) {
-    diagnostics.push_back({ProductionDiagnostic::kError, error.offset, error.message});
+    diagnostics.push_back({ProductionDiagnostic::kError, error.offset, error.message, ""});
     return false;
   }
   diagnostics = CheckProductionRecords(r);

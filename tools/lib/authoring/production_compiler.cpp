@@ -6,10 +6,11 @@
 #include <map>
 
 #include "authoring/compile_sections.h"
-#include "base/format_message.h"
 #include "authoring/production_check.h"
 #include "authoring/production_writer.h"
 #include "authoring/yaml_faults.h"
+#include "authoring/yaml_merge.h"
+#include "base/format_message.h"
 #include "model/scene.h"
 
 namespace vantoris {
@@ -256,6 +257,7 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
     out.diagnostics = std::move(reader.diagnostics);
     return false;
   }
+  ApplyMergeKeys(root, reader);
   CompileContext context(options, reader);
   bool ok = CompileSections(context, root, out.records);
   out.usesMusicalPositions = context.usesMusic;

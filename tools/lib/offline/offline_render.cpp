@@ -1,5 +1,7 @@
 #include "offline/offline_render.h"
 
+#include "music/mixer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +24,8 @@ bool OfflineSongRenderer::Open(const uint8_t* data, size_t size, int sampleRate,
     if (error) *error = "unusable sample rate";
     return false;
   }
+  engine_.output.limiter = LimitBlock;
+  SelectMixPath(MixPath::kAuto);
   song_ = LoadSong(engine_);
   if (!song_) {
     if (error) *error = engine_.lastError;

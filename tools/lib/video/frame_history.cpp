@@ -38,4 +38,14 @@ int64_t FirstFrameToDraw(const RenderState& state, const TimelineEntry* timeline
   return first;
 }
 
+std::vector<int> ClocksLeadingTo(const RenderState& state, const TimelineEntry* timeline, int clockMs, int stepMs,
+                                 int loopMs) {
+  std::vector<int> steps;
+  for (int t = clockMs % stepMs; t <= clockMs; t += stepMs) steps.push_back(t);
+  const int64_t last = static_cast<int64_t>(steps.size()) - 1;
+  const int64_t first =
+      std::min(std::max<int64_t>(last - 1, 0), FirstFrameToDraw(state, timeline, steps, {last, last + 1}, loopMs));
+  return std::vector<int>(steps.begin() + first, steps.end());
+}
+
 }  // namespace vantoris

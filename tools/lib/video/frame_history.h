@@ -24,4 +24,10 @@ std::vector<int64_t> EarliestFramesNeeded(const RenderState& state, const Timeli
 int64_t FirstFrameToDraw(const RenderState& state, const TimelineEntry* timeline,
                          const std::vector<int>& clockMs, FrameWindow window, int loopMs = kTimelineLengthMs);
 
+// The clocks to draw, oldest first and `stepMs` apart, so that the last one, `clockMs`, shows what a
+// loop drawing every `stepMs` shows then: the frame a step before and every earlier frame whose
+// state it still shows.
+std::vector<int> ClocksLeadingTo(const RenderState& state, const TimelineEntry* timeline, int clockMs, int stepMs,
+                                 int loopMs = kTimelineLengthMs);
+
 }  // namespace vantoris

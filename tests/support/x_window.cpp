@@ -1,4 +1,4 @@
-#include "x_window.h"
+#include "support/x_window.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
