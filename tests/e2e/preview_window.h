@@ -19,7 +19,7 @@
 
 #include "support/child_process.h"
 #include "support/test_paths.h"
-#include "x_window.h"
+#include "support/x_window.h"
 
 namespace vantoris::test {
 
