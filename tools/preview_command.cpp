@@ -1,5 +1,6 @@
 // vantoris-tool preview [SHOW.yaml | SHOW.bin] [--module MUSIC.xm | --score MUSIC.score] [--at T]
-// [--size WxH | -m0 | -m2 | -m3] [--status] [--keys]: the show live in a window, rebuilt on save.
+// [--size WxH | -m0 | -m2 | -m3] [--status] [--keys] [--clean] [--inspect WHAT]: the show live in a
+// window, rebuilt on save, with the workbench's tools.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: vantoris-tool preview [SHOW.yaml | SHOW.bin] [--module MUSIC.xm | --score MUSIC.score]\n"
     "                             [--at T] [--size WxH | -m0 | -m2 | -m3] [--status] [--keys]\n"
+    "                             [--clean] [--inspect texture:NAME | page:NAME | object:NAME]\n"
     "\n"
     "Plays the show in a window with its music and reloads it whenever a file it reads is saved.\n"
     "Without SHOW and music, run inside the source tree it plays src/data/show.yaml with\n"
@@ -25,14 +27,21 @@ constexpr const char* kUsage =
     "\n"
     "  --at T          start at T: milliseconds of show clock, or a position in the music\n"
     "                  (\"4:0\", \"2:32+3\": order, row, ticks)\n"
-    "  --size WxH      window size (default 640x480); -m0 320x240, -m2 800x600, -m3 1024x768\n"
+    "  --size WxH      the picture's size and the window's at the start (default 640x480; the\n"
+    "                  window can be resized); -m0 320x240, -m2 800x600, -m3 1024x768\n"
     "  --status        print a line for each reload and each seek on stdout\n"
-    "  --keys          read transport keys from stdin, one name a line\n"
+    "  --keys          read transport keys and workbench commands from stdin, one a line\n"
+    "  --clean         draw the show's picture alone (no strip, panel or messages), for screenshots\n"
+    "  --inspect WHAT  start with one texture, page or object's mesh alone, by its source name\n"
     "\n"
     "keys: space pause/resume; left/right one row, with shift one pattern, with ctrl one second;\n"
     "home the start; [ and ] loop start and end; \\ clear the loop; tab information; escape quit.\n"
+    "g go to a typed position; t the timeline strip; i inspect (page up/down step; w edges, n\n"
+    "normals); f fly camera (mouse drag looks, w a s d q e move, - = speed), c print its camera key.\n"
+    "Mouse on the strip: click or drag to seek, shift+drag a loop, ctrl+click mute, ctrl+shift+click solo.\n"
     "Names for --keys: space left right shift+left shift+right ctrl+left ctrl+right home\n"
-    "[ ] \\ tab escape.\n";
+    "[ ] \\ tab escape; commands: at POS, loop FROM TO, mute LINE, solo LINE, unmute, strip,\n"
+    "inspect WHAT|next|previous|off, wireframe, normals, fly, fly-move F R U, fly-turn YAW PITCH, fly-key.\n";
 
 constexpr const char* kPrefix = "vantoris-tool preview: ";
 
@@ -114,6 +123,10 @@ int RunPreviewCommand(int argc, char** argv) {
       options.status = true;
     } else if (arg == "--keys") {
       options.keys = true;
+    } else if (arg == "--clean") {
+      options.clean = true;
+    } else if (arg == "--inspect") {
+      if (!value(options.inspect)) return UsageError("--inspect needs texture:NAME, page:NAME or object:NAME");
     } else if (arg.size() > 1 && arg[0] == '-') {
       return UsageError("unknown option '" + arg + "'");
     } else if (options.inputs.show.empty()) {

@@ -123,17 +123,12 @@ void BuildTimeline(BuildContext& context, const ProductionRecords& records) {
     e->effect = r.effect;
     e->phaseFrom = r.phaseFrom;
     e->phaseTo = r.phaseTo;
-    if (r.kind == kKindRectangle) {
-      const Texture* texture = FindTexture(production, r.textureId);
-      e->glTexture = texture ? texture->glName : 0;
-    } else if (r.kind == kKindSceneView) {
-      e->scene = FindScene(production, r.sceneId);
-      e->camera = e->scene ? FindAnimNode(*e->scene, r.cameraId) : nullptr;
-    }
+    ResolveTimelineEntry(production, *e);
   }
 }
 
 }  // namespace
+
 
 std::string RecordName::Describe() const {
   const std::string outer = parent ? parent->Describe() : std::string();

@@ -46,6 +46,19 @@ bool LoadProductionData(Production& production, const uint8_t* data, size_t size
 bool LoadProductionData(Production& production, const uint8_t* data, size_t size,
                         const std::function<void(float)>& progress, std::string* error);
 
+// Points a timeline entry at what it names in the production: a rectangle's texture, a scene
+// view's scene and camera path (none when missing). Building the timeline does this for every
+// entry; a tool that gives an entry other textures or scenes does it again.
+inline void ResolveTimelineEntry(const Production& production, TimelineEntry& entry) {
+  if (entry.kind == kKindRectangle) {
+    const Texture* texture = FindTexture(production, entry.textureId);
+    entry.glTexture = texture ? texture->glName : 0;
+  } else if (entry.kind == kKindSceneView) {
+    entry.scene = FindScene(production, entry.sceneId);
+    entry.camera = entry.scene ? FindAnimNode(*entry.scene, entry.cameraId) : nullptr;
+  }
+}
+
 // Builds from decoded records (DecodeProduction: a field the blob does not store keeps its default)
 // that have passed the checker (CheckProductionRecords) without an error.
 bool BuildProduction(Production& production, const ProductionRecords& records, const LoadOptions& options,

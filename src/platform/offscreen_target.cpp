@@ -138,4 +138,7 @@ void OffscreenTarget::PresentTo(int windowWidth, int windowHeight) {
   glPopAttrib();
 }
 
+void OffscreenTarget::BindWindow() { gl_->bindFramebuffer()(GL_FRAMEBUFFER, 0); }
+void OffscreenTarget::BindTarget() { gl_->bindFramebuffer()(GL_FRAMEBUFFER, framebuffer_); }
+
 }  // namespace vantoris

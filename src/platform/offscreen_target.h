@@ -33,6 +33,10 @@ class OffscreenTarget {
   // Clears the window's framebuffer to black and scales the picture into it, then binds the target
   // again for the next frame. Call before the window's buffer swap.
   void PresentTo(int windowWidth, int windowHeight);
+  // For drawing on the window after the picture has been presented (the preview's tools), and
+  // binding the target again afterwards.
+  void BindWindow();
+  void BindTarget();
 
  private:
   struct Functions;

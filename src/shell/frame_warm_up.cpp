@@ -5,9 +5,9 @@
 
 namespace vantoris {
 
-void DrawWarmedUpFrame(RenderState& state, const Production& production, int clockMs) {
-  if (clockMs >= kFrameSleepMs) DrawShowFrame(state, production, clockMs - kFrameSleepMs);
-  DrawShowFrame(state, production, clockMs);
+void DrawWarmedUpFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs, int loopMs) {
+  if (clockMs >= kFrameSleepMs) DrawShowFrame(state, timelineHead, clockMs - kFrameSleepMs, loopMs);
+  DrawShowFrame(state, timelineHead, clockMs, loopMs);
 }
 
 }  // namespace vantoris

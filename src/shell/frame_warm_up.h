@@ -10,6 +10,11 @@
 
 namespace vantoris {
 
-void DrawWarmedUpFrame(RenderState& state, const Production& production, int clockMs);
+// The timeline from `timelineHead` (the production's, or a tool's own list of its entries),
+// restarting every `loopMs`.
+void DrawWarmedUpFrame(RenderState& state, const TimelineEntry* timelineHead, int clockMs, int loopMs);
+inline void DrawWarmedUpFrame(RenderState& state, const Production& production, int clockMs) {
+  DrawWarmedUpFrame(state, production.timelineHead, clockMs, production.length.loopMs);
+}
 
 }  // namespace vantoris

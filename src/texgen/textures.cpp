@@ -9,6 +9,14 @@
 
 namespace vantoris {
 
+void UploadTexturePixels(uint32_t name, const uint8_t* pixels) {
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, kPageSize, kPageSize, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+}
+
 Texture* CreateTexture(Production& production, const uint8_t record[6]) {
   // The first page in list order with the id, as the lookup by id finds it.
   TexturePage* page = production.texturePages;
@@ -27,13 +35,7 @@ Texture* CreateTexture(Production& production, const uint8_t record[6]) {
   GLuint name = 0;
   glGenTextures(1, &name);
   texture->glName = name;
-  glBindTexture(GL_TEXTURE_2D, name);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               texture->pixels);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA8, kPageSize, kPageSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                    texture->pixels);
+  UploadTexturePixels(name, texture->pixels);
 
   texture->next = production.textures;
   production.textures = texture;

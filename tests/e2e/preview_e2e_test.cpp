@@ -333,15 +333,17 @@ StatusClock ClockOf(const std::string& line) {
   return c;
 }
 
-// Loop ends set while the music plays land on the start of the row playing, whatever the moment
-// within the row the key comes: the clock of that row's first tick, as the compiler times it.
-TEST_F(PreviewOnXTest, BracketsWhilePlayingLandOnRowStarts) {
+// Loop ends set while the music plays take the clock of the frame on screen, wherever in the row
+// the key comes: the status line names that clock and the tick playing at it, as the compiler
+// times ticks, and the marks are not moved to row starts.
+TEST_F(PreviewOnXTest, BracketsWhilePlayingTakeTheClockOnScreen) {
   MusicClock clock;
   std::string why;
   ASSERT_TRUE(clock.Build(musicModule.data, musicModule.size, &why)) << why;
   ASSERT_TRUE(Start({"--at", "1:0"})) << WhyNot();
   ASSERT_TRUE(NextStatus("at ")) << WhyNot();
   // Keys at moments that are not row starts: a prime number of milliseconds apart.
+  int offRowStart = 0;
   for (const char* key : {"[", "]", "[", "]"}) {
     SCOPED_TRACE(key);
     std::this_thread::sleep_for(milliseconds(347));
@@ -349,11 +351,13 @@ TEST_F(PreviewOnXTest, BracketsWhilePlayingLandOnRowStarts) {
     const std::optional<std::string> line = NextStatus(std::string(key) == "[" ? "loop start at " : "loop end at ");
     ASSERT_TRUE(line) << WhyNot();
     const StatusClock c = ClockOf(*line);
-    EXPECT_EQ(c.tick, 0) << *line;
-    const std::optional<int> rowStart = clock.TimeAt({c.order, c.row, 0}, nullptr);
-    ASSERT_TRUE(rowStart) << *line;
-    EXPECT_EQ(c.ms, *rowStart) << *line;
+    const std::optional<int> tickStart = clock.TimeAt({c.order, c.row, c.tick}, nullptr);
+    ASSERT_TRUE(tickStart) << *line;
+    EXPECT_GE(c.ms, *tickStart) << *line;
+    EXPECT_LT(c.ms, *tickStart + 40) << *line << ": not in the tick it names";
+    offRowStart += c.ms != clock.TimeAt({c.order, c.row, 0}, nullptr);
   }
+  EXPECT_GT(offRowStart, 0) << "every mark was moved to a row start";
 }
 
 // The interleaved 16-bit stereo frames of a raw sound file.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -445,8 +446,14 @@ bool SomeProcessMentions(const std::string& text) {
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read with plain read(2): a process that ends while it is read fails the read (ESRCH), which
+    // the stream library would throw as an exception; such a process no longer runs anyway.
+    const int fd = open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    std::string line;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
+    close(fd);
     if (line.find(text) != std::string::npos) return true;
   }
   return false;
@@ -457,7 +464,7 @@ bool SomeProcessMentions(const std::string& text) {
 TEST_F(VideoCommandTest, AKilledRenderTakesItsEncoderWithIt) {
   if (!HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   const std::string tool = test::ToolPath();
-  for (const std::string out : {dir_ + "/whole.mp4", std::string("-")}) {
+  for (const std::string& out : {dir_ + "/whole.mp4", std::string("-")}) {
     SCOPED_TRACE(out);
     const std::string tmp = dir_ + "/tmp";
     fs::create_directories(tmp);
@@ -484,10 +491,14 @@ TEST_F(VideoCommandTest, AKilledRenderTakesItsEncoderWithIt) {
     EXPECT_TRUE(gone) << "an encoder lives on after the tool was killed";
     // Nor did one finish its file in the moment it had: what was written has no index.
     usleep(300000);
-    for (const std::string& folder : {dir_, tmp})
-      for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() && entry.path().filename().string().find(out == "-" ? "vantoris-output-" : ".partial-") != std::string::npos)
+    const char* temporary = out == "-" ? "vantoris-output-" : ".partial-";
+    for (const std::string& folder : {dir_, tmp}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().filename().string().find(temporary) != std::string::npos) {
           EXPECT_EQ(ReadText(entry.path().string()).find("moov"), std::string::npos) << entry.path();
+        }
+      }
+    }
     fs::remove_all(tmp);
     for (const std::string& left : Outputs(dir_)) fs::remove(dir_ + "/" + left);  // SIGKILL leaves its temporary
   }

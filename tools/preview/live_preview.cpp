@@ -18,7 +18,10 @@
 #include "platform/virtual_keys.h"
 #include "preview/file_watcher.h"
 #include "preview/overlay.h"
+#include "preview/reload_plan.h"
 #include "preview/transport_keys.h"
+#include "preview/window_canvas.h"
+#include "preview/workbench.h"
 #include "render/show_frame.h"
 #include "shell/frame_warm_up.h"
 #include "shell/loading_bar.h"
@@ -48,9 +51,9 @@ int ElapsedMs(Clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-class LivePreview {
+class LivePreview : private WorkbenchHost {
  public:
-  explicit LivePreview(const PreviewOptions& options) : options_(options) {}
+  explicit LivePreview(const PreviewOptions& options) : options_(options), workbench_(*this, options.clean) {}
   ~LivePreview() {
     watcher_.reset();
     worker_.reset();
@@ -67,13 +70,30 @@ class LivePreview {
   void HandleKey(TransportKey key);
   void PollWindow();
   void ShowWatchNotice(const FileWatcher::Notice& notice);
-  std::optional<TransportKey> NextKey(bool seeksOnly);
+  std::optional<KeyLine> NextKey(bool seeksOnly);
+  void HandleLine(const KeyLine& line);
   std::optional<int> SeekTarget(TransportKey key, int fromMs) const;
   void ApplyBuild(BuildWorker::Result result);
+  std::unique_ptr<Production> LoadVersion(const std::vector<uint8_t>& blob, std::string* error);
   void Seek(int clockMs);
   void DrawFrame(int clockMs);
+  void ShowOnWindow();
   void Present();
   void Status(const char* format, ...);
+
+  // What the workbench asks of the transport.
+  int ClockMs() const override { return music_->ClockMs(); }
+  bool Paused() const override { return music_->paused(); }
+  void HoldSound(bool hold) override { hold ? music_->Pause() : music_->Resume(); }
+  void SeekTo(int clockMs) override { Seek(clockMs); }
+  void ScrubTo(int clockMs) override;
+  void SetLoopStart(int clockMs) override;
+  void SetLoopEnd(int clockMs) override;
+  std::optional<int> LoopStart() const override { return loopStart_; }
+  std::optional<int> LoopEnd() const override { return loopEnd_; }
+  std::optional<int> ClockOf(const std::string& position, std::string* why) const override;
+  const MusicMap& Map() const override { return song_->map; }
+  void Status(const std::string& line) override { Status("%s", line.c_str()); }
   std::string Where(int clockMs) const {
     return std::to_string(clockMs) + " ms " + song_->map.PositionText(clockMs);
   }
@@ -84,12 +104,17 @@ class LivePreview {
   SdlEventSource events_;
   RenderState render_;
   std::unique_ptr<Production> production_;
+  std::vector<uint8_t> blob_;  // the production's blob
+  std::string reloadNote_;  // what the last reload built alone: " (timeline only)", " (1 page painted)"
   std::shared_ptr<const PreviewSong> song_;
   std::unique_ptr<PreviewMusic> music_;
   std::unique_ptr<BuildWorker> worker_;
   std::unique_ptr<FileWatcher> watcher_;
   std::unique_ptr<StdinKeys> stdinKeys_;
   Overlay overlay_;
+  WindowCanvas canvas_;
+  Workbench workbench_;
+  int shownClockMs_ = 0;  // the clock of the frame on screen
   OverlayContent content_;
   std::deque<TransportKey> windowKeys_;
   std::vector<std::string> pendingStatus_;  // printed once the frame they describe is on screen
@@ -154,7 +179,13 @@ int LivePreview::StartUp() {
     std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
     return 1;
   }
+  blob_ = build.blob;
   if (shell_.quitRequested || shell_.keyDown[kVirtualKeyEscape]) quit_ = true;  // during loading
+  if (!canvas_.Create(display_->window(), options_.width, options_.height, &error)) {
+    std::fprintf(stderr, "%s%s\n", kPrefix, error.c_str());
+    return 1;
+  }
+  workbench_.SetProduction(*production_, build.index, options_.inputs.show);
 
   int clockMs = 0;
   if (!StartClock(&clockMs)) return 2;  // a position the music does not have: a bad argument
@@ -167,6 +198,11 @@ int LivePreview::StartUp() {
     return 1;
   }
   Status("at %s", Where(clockMs).c_str());
+  workbench_.SetWindow(canvas_.width(), canvas_.height(), production_->length.endMs);
+  if (!options_.inspect.empty() && !workbench_.Inspect(options_.inspect, &error)) {
+    std::fprintf(stderr, "%s--inspect %s: %s\n", kPrefix, options_.inspect.c_str(), error.c_str());
+    return 2;
+  }
 
   const bool watching = !options_.inputs.show.empty() || !options_.inputs.music.empty();
   worker_ = std::make_unique<BuildWorker>(options_.inputs, firstOk ? song_ : nullptr, musicFiles);
@@ -221,29 +257,35 @@ std::optional<int> LivePreview::SeekTarget(TransportKey key, int fromMs) const {
   }
 }
 
-std::optional<TransportKey> LivePreview::NextKey(bool seeksOnly) {
+std::optional<KeyLine> LivePreview::NextKey(bool seeksOnly) {
   if (!windowKeys_.empty()) {
     if (seeksOnly && !IsSeekKey(windowKeys_.front())) return std::nullopt;
     const TransportKey key = windowKeys_.front();
     windowKeys_.pop_front();
-    return key;
+    return KeyLine{key, {}};
   }
   return stdinKeys_ ? stdinKeys_->Next(seeksOnly) : std::nullopt;
 }
 
+void LivePreview::HandleLine(const KeyLine& line) {
+  if (line.key) return HandleKey(*line.key);
+  std::string why;
+  const std::optional<WorkbenchCommand> command = ParseWorkbenchCommand(line.text, &why);
+  if (!command || !workbench_.HandleCommand(*command)) std::fprintf(stderr, "%s--keys: %s\n", kPrefix, why.c_str());
+}
+
 void LivePreview::HandleKey(TransportKey key) {
   const int clockMs = music_->ClockMs();
-  const MusicMap& map = song_->map;
   if (std::optional<int> target = SeekTarget(key, clockMs)) {
     // A backlog of seeks behind this one is merged: only where they lead matters, and the song is
     // played up to it once (each seek plays it again from the start).
     const size_t queued = windowKeys_.size() + (stdinKeys_ ? stdinKeys_->Queued() : 0);
-    while (std::optional<TransportKey> next = queued >= kSeekBacklog ? NextKey(true) : std::nullopt) {
-      if (*next == TransportKey::kQuit) {
+    while (std::optional<KeyLine> next = queued >= kSeekBacklog ? NextKey(true) : std::nullopt) {
+      if (next->key == TransportKey::kQuit) {
         quit_ = true;
         return;
       }
-      target = SeekTarget(*next, std::clamp(*target, 0, kShowEndMs - 1));
+      target = SeekTarget(*next->key, std::clamp(*target, 0, kShowEndMs - 1));
     }
     Seek(*target);
     return;
@@ -259,14 +301,8 @@ void LivePreview::HandleKey(TransportKey key) {
         Status("paused at %s", Where(held).c_str());
       }
       break;
-    case TransportKey::kLoopStart:
-      loopStart_ = map.RowStep(clockMs, 0);
-      Status("loop start at %s", Where(*loopStart_).c_str());
-      break;
-    case TransportKey::kLoopEnd:
-      loopEnd_ = map.RowStep(clockMs, 0);
-      Status("loop end at %s", Where(*loopEnd_).c_str());
-      break;
+    case TransportKey::kLoopStart: SetLoopStart(shownClockMs_); break;
+    case TransportKey::kLoopEnd: SetLoopEnd(shownClockMs_); break;
     case TransportKey::kLoopClear:
       loopStart_.reset();
       loopEnd_.reset();
@@ -306,6 +342,48 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
   // Between operations the window is served: a quit ends the preview there, and a newer good build
   // supersedes this one, whose remaining operations are then skipped (the loader reads
   // paintTextures before each one) and whose result is dropped.
+  std::string error;
+  // A timeline edit keeps the textures, meshes and display lists of the version playing; a page
+  // edit also paints the pages that changed again, in place.
+  std::unique_ptr<Production> next;
+  reloadNote_.clear();
+  if (OnlyTimelineDiffers(blob_, build.blob)) {
+    next = RebuildTimeline(*production_, build.blob, &error);
+    if (next) reloadNote_ = " (timeline only)";
+  } else if (const auto pages = ChangedPagesAlone(blob_, build.blob)) {
+    if (RepaintPages(*production_, build.blob, *pages, &error)) next = RebuildTimeline(*production_, build.blob, &error);
+    if (next) reloadNote_ = pages->size() == 1 ? " (1 page painted)" : " (" + std::to_string(pages->size()) + " pages painted)";
+  }
+  if (!next) {
+    next = LoadVersion(build.blob, &error);
+    if (!next && error.empty()) {
+      --reloads_;  // superseded: the newer build is told instead
+      reloadStarted_.reset();
+      return;
+    }
+  }
+  if (!next) {
+    const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
+    return fail(name + ": " + error);
+  }
+  ReleaseShowProduction(*production_);
+  production_ = std::move(next);
+  blob_ = std::move(build.blob);
+  workbench_.SetProduction(*production_, build.index, options_.inputs.show);
+  UseNewProduction(render_, ShowSize{options_.width, options_.height});
+  if (build.song != song_) {
+    if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
+    song_ = build.song;
+  }
+  content_.error.clear();
+  content_.errors.clear();
+  content_.warnings = build.warnings;
+  warmUp_ = true;
+}
+
+// A full load of a new version. Null with `error` empty when a newer good build superseded it
+// part way, and with the reason when it does not load.
+std::unique_ptr<Production> LivePreview::LoadVersion(const std::vector<uint8_t>& blob, std::string* error) {
   content_.loading = true;
   Clock::time_point lastFrame{};
   LoadOptions loadOptions;
@@ -320,34 +398,18 @@ void LivePreview::ApplyBuild(BuildWorker::Result result) {
       loadOptions.paintTextures = false;
     }
     DrawFrame(music_->ClockMs());
-    display_->SwapBuffers();
+    ShowOnWindow();
   };
   loadOptions.progress(0);
   auto next = std::make_unique<Production>();
-  std::string error;
-  const bool loaded = LoadShowProduction(*next, build.blob.data(), build.blob.size(), loadOptions, &error);
+  const bool loaded = LoadShowProduction(*next, blob.data(), blob.size(), loadOptions, error);
   content_.loading = false;
   if (superseded) {
     ReleaseShowProduction(*next);
-    --reloads_;  // the newer build is told instead
-    reloadStarted_.reset();
-    return;
+    error->clear();
+    return nullptr;
   }
-  if (!loaded) {
-    const std::string name = options_.inputs.show.empty() ? "the production" : options_.inputs.show;
-    return fail(name + ": " + error);
-  }
-  ReleaseShowProduction(*production_);
-  production_ = std::move(next);
-  UseNewProduction(render_, ShowSize{options_.width, options_.height});
-  if (build.song != song_) {
-    if (!music_->Play(build.song->module, music_->ClockMs(), &error)) return fail(error);
-    song_ = build.song;
-  }
-  content_.error.clear();
-  content_.errors.clear();
-  content_.warnings = build.warnings;
-  warmUp_ = true;
+  return loaded ? std::move(next) : nullptr;
 }
 
 // What became of the watching: on stderr, in --status, and, while watching is impossible, in the bar.
@@ -364,12 +426,14 @@ void LivePreview::ShowWatchNotice(const FileWatcher::Notice& notice) {
 
 void LivePreview::DrawFrame(int clockMs) {
   const Clock::time_point start = Clock::now();
+  const TimelineEntry* timeline = workbench_.TimelineToDraw(*production_);
   if (warmUp_) {
-    DrawWarmedUpFrame(render_, *production_, clockMs);
+    DrawWarmedUpFrame(render_, timeline, clockMs, production_->length.loopMs);
   } else {
-    DrawShowFrame(render_, *production_, clockMs);
+    DrawShowFrame(render_, timeline, clockMs, production_->length.loopMs);
   }
   warmUp_ = false;
+  shownClockMs_ = clockMs;
   glFinish();
   frameMs_ = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (content_.panel) {
@@ -387,14 +451,24 @@ void LivePreview::DrawFrame(int clockMs) {
                                     song_->map.PositionText(*loopEnd_));
     if (content_.loading) content_.panelLines.push_back("loading");
   }
-  overlay_.Draw(options_.width, options_.height, content_);
+}
+
+// The picture scaled onto the window, the preview's own drawing over it, and the swap.
+void LivePreview::ShowOnWindow() {
+  canvas_.PresentPicture();
+  if (!options_.clean) overlay_.Draw(canvas_.width(), canvas_.height(), content_);
+  workbench_.SetMarginBelow(options_.clean ? 0 : overlay_.barHeight());
+  workbench_.Draw();
+  display_->SwapBuffers();
+  canvas_.BeginPicture();
 }
 
 void LivePreview::Present() {
   std::this_thread::sleep_for(std::chrono::milliseconds(kFrameSleepMs));
-  display_->SwapBuffers();
+  ShowOnWindow();
   if (reloadStarted_) {
-    Status(reloadFailed_ ? "failed %d in %d ms" : "reloaded %d in %d ms", reloads_, ElapsedMs(*reloadStarted_));
+    if (reloadFailed_) Status("failed %d in %d ms", reloads_, ElapsedMs(*reloadStarted_));
+    else Status("reloaded %d in %d ms%s", reloads_, ElapsedMs(*reloadStarted_), reloadNote_.c_str());
     reloadStarted_.reset();
   }
   if (!pendingStatus_.empty()) {
@@ -404,11 +478,43 @@ void LivePreview::Present() {
   }
 }
 
+void LivePreview::ScrubTo(int clockMs) {
+  music_->SeekTo(clockMs);
+  warmUp_ = true;
+  Status("scrub at %s (sound silent)", Where(clockMs).c_str());
+}
+
+void LivePreview::SetLoopStart(int clockMs) {
+  loopStart_ = clockMs;
+  Status("loop start at %s", Where(clockMs).c_str());
+}
+
+void LivePreview::SetLoopEnd(int clockMs) {
+  loopEnd_ = clockMs;
+  Status("loop end at %s", Where(clockMs).c_str());
+}
+
+std::optional<int> LivePreview::ClockOf(const std::string& position, std::string* why) const {
+  MusicPosition musical;
+  if (ParseMusicPosition(position, musical)) return song_->clock.TimeAt(musical, why);
+  char* end = nullptr;
+  const long ms = std::strtol(position.c_str(), &end, 10);
+  const int endMs = production_->length.endMs;
+  if (position.empty() || *end != 0 || ms < 0 || ms >= endMs) {
+    if (why) *why = "not milliseconds from 0 to " + std::to_string(endMs - 1) + " or a position such as 4:0";
+    return std::nullopt;
+  }
+  return static_cast<int>(ms);
+}
+
 void LivePreview::PollWindow() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       quit_ = true;
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && canvas_.UpdateSize())
+      workbench_.SetWindow(canvas_.width(), canvas_.height(), production_->length.endMs);
+    if (workbench_.HandleEvent(event)) continue;
     if (event.type == SDL_KEYDOWN) {
       if (auto key = KeyFromSdl(event.key.keysym.sym, event.key.keysym.mod)) {
         if (*key == TransportKey::kQuit) quit_ = true;  // at once, ahead of queued keys
@@ -425,7 +531,7 @@ void LivePreview::Loop() {
     if (quit_) break;
     // One key a frame (a run of seeks counts as one), so that each one's effect is drawn before
     // the next.
-    if (std::optional<TransportKey> key = NextKey(false)) HandleKey(*key);
+    if (std::optional<KeyLine> line = NextKey(false)) HandleLine(*line);
     if (quit_) break;
     if (auto result = worker_->Take()) ApplyBuild(std::move(*result));
     if (watcher_)

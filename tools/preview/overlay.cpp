@@ -140,6 +140,7 @@ void TextLine::Draw(float x, float y) const {
 void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& content) {
   std::vector<std::string> errors = content.errors;
   if (!content.error.empty()) errors.insert(errors.begin(), content.error);
+  barHeight_ = 0;
   if (errors.empty() && content.warnings.empty() && !content.loading && !content.panel) return;
   glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
@@ -205,6 +206,7 @@ void Overlay::DrawBar(int windowWidth, int windowHeight, const std::vector<std::
     }
   }
   const float top = windowHeight - kLineHeight * static_cast<float>(bar_.size()) - 8.0f;
+  barHeight_ = windowHeight - static_cast<int>(top);
   if (errors) glColor4f(0.6f, 0.0f, 0.0f, 0.9f);
   else glColor4f(0.55f, 0.38f, 0.0f, 0.9f);
   DrawRectangle(0, top, static_cast<float>(windowWidth), static_cast<float>(windowHeight));

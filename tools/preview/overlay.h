@@ -56,6 +56,9 @@ class Overlay {
  public:
   // Draws over the frame just drawn and leaves the show's OpenGL state as it found it.
   void Draw(int windowWidth, int windowHeight, const OverlayContent& content);
+  // The height of the bar along the bottom as last drawn (0 without one), which the preview's other
+  // tools keep clear.
+  int barHeight() const { return barHeight_; }
 
  private:
   void DrawBar(int windowWidth, int windowHeight, const std::vector<std::string>& messages, bool errors);
@@ -64,6 +67,7 @@ class Overlay {
   std::vector<std::unique_ptr<TextLine>> panel_, bar_;
   std::vector<std::string> barMessages_;  // what bar_ holds, wrapped for barWidth_
   int barWidth_ = 0;
+  int barHeight_ = 0;
 };
 
 }  // namespace vantoris::preview

@@ -80,6 +80,7 @@ bool BuildProductionBlob(const PreviewInputs& inputs, const MusicClock& clock, P
       return false;
     }
     build.blob = std::move(compiled.blob);
+    build.index = std::move(compiled.index);
     return true;
   }
   std::vector<ProductionDiagnostic> diagnostics;

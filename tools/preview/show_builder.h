@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "authoring/music_clock.h"
+#include "authoring/source_index.h"
 #include "preview/music_map.h"
 #include "preview/preview_music.h"
 
@@ -40,6 +41,7 @@ struct PreviewBuild {
   std::vector<std::string> messages;  // every error and warning of a build that failed, in source order
   std::vector<std::string> warnings;  // of a build that succeeded
   std::vector<uint8_t> blob;          // the production
+  SourceIndex index;                  // its names and lines (empty for a blob)
   std::shared_ptr<const PreviewSong> song;  // the music; the previous one when it did not change
   bool songChanged = false;
   std::vector<std::string> filesRead;  // everything the next build depends on (to watch)

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "preview/workbench_commands.h"
+
 namespace vantoris::preview {
 
 namespace {
@@ -86,8 +88,12 @@ StdinKeys::StdinKeys() {
         queue->Bad("a line of more than " + std::to_string(kMaxKeyLine) + " bytes is not a key name");
       } else if (line.find_first_not_of(" \t\r") != std::string::npos) {
         const std::optional<TransportKey> key = KeyFromName(line);
-        if (!key) {
-          queue->Bad("'" + line + "' is not a key name");
+        std::string why;
+        if (!key && !ParseWorkbenchCommand(line, &why)) {
+          queue->Bad(why);
+        } else if (!key) {
+          std::lock_guard<std::mutex> lock(queue->mutex);
+          queue->keys.push_back({std::nullopt, line});
         } else if (IsQuit(*key)) {
           queue->quit.store(true);  // ahead of whatever is queued
           // The drawing thread quits within a frame; should a load hold it (building meshes does
@@ -97,7 +103,7 @@ StdinKeys::StdinKeys() {
           std::_Exit(0);
         } else {
           std::lock_guard<std::mutex> lock(queue->mutex);
-          queue->keys.push_back(*key);
+          queue->keys.push_back({key, {}});
         }
       }
       line.clear();
@@ -130,13 +136,15 @@ void StdinKeys::Queue::Summary() {
   std::fprintf(stderr, "vantoris-tool preview: --keys: %d more lines that name no key not shown\n", bad - kBadLinesShown);
 }
 
-std::optional<TransportKey> StdinKeys::Next(bool seeksOnly) {
-  if (queue_->quit.load()) return TransportKey::kQuit;
+std::optional<KeyLine> StdinKeys::Next(bool seeksOnly) {
+  if (queue_->quit.load()) return KeyLine{TransportKey::kQuit, {}};
   std::lock_guard<std::mutex> lock(queue_->mutex);
-  if (queue_->keys.empty() || (seeksOnly && !IsSeekKey(queue_->keys.front()))) return std::nullopt;
-  const TransportKey key = queue_->keys.front();
+  if (queue_->keys.empty()) return std::nullopt;
+  const std::optional<TransportKey> front = queue_->keys.front().key;
+  if (seeksOnly && !(front && IsSeekKey(*front))) return std::nullopt;
+  KeyLine line = std::move(queue_->keys.front());
   queue_->keys.pop_front();
-  return key;
+  return line;
 }
 
 size_t StdinKeys::Queued() {

@@ -42,16 +42,25 @@ std::optional<TransportKey> KeyFromSdl(int sdlKeycode, unsigned sdlModifiers);
 // Whether the key moves the transport to another place (the row, pattern, second and home keys).
 bool IsSeekKey(TransportKey key);
 
-// Reads key names from standard input on its own thread. Lines that name no key are reported on
-// stderr and skipped: the first ten, then they are counted and the count told once at the end. A
-// line longer than a few hundred bytes is skipped without being kept or shown. Escape goes ahead
-// of every key still queued. The end of input leaves the preview running.
+// One line of --keys input: a transport key, or a workbench command (workbench_commands.h) as
+// written.
+struct KeyLine {
+  std::optional<TransportKey> key;
+  std::string text;
+};
+
+// Reads key names and workbench commands from standard input on its own thread, in order. Lines
+// that are neither are reported on stderr and skipped: the first ten, then they are counted and the
+// count told once at the end. A line longer than a few hundred bytes is skipped without being kept
+// or shown. Escape goes ahead of every line still queued. The end of input leaves the preview
+// running.
 class StdinKeys {
  public:
   StdinKeys();
   ~StdinKeys();  // tells the count of unshown faults, if not told yet
-  // The next key; with `seeksOnly`, only when it is a seek (so that a run of seeks can be merged).
-  std::optional<TransportKey> Next(bool seeksOnly = false);
+  // The next line; with `seeksOnly`, only when it is a seek key (so that a run of seeks can be
+  // merged).
+  std::optional<KeyLine> Next(bool seeksOnly = false);
   // Whether escape has been read (it also ends the process within a second should the drawing
   // thread be held by a load that does not look).
   bool QuitRequested() const { return queue_->quit.load(); }
@@ -60,7 +69,7 @@ class StdinKeys {
  private:
   struct Queue {
     std::mutex mutex;
-    std::deque<TransportKey> keys;
+    std::deque<KeyLine> keys;
     std::atomic<bool> quit{false};
     std::atomic<int> badLines{0};  // lines that named no key
     std::atomic<bool> summarised{false};

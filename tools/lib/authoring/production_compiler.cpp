@@ -185,6 +185,37 @@ const SourcePlace* PlaceAt(const std::map<size_t, SourcePlace>& places, size_t o
   return &std::prev(it)->second;
 }
 
+// The named things of one list, in list order.
+std::vector<SourceName> Named(const NameIndex& index) {
+  std::vector<std::pair<int, SourceName>> byPosition;
+  for (const auto& [name, id] : index.ids)
+    byPosition.push_back({index.positions.at(name), SourceName{name, id, index.marks.at(name).line + 1}});
+  std::sort(byPosition.begin(), byPosition.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SourceName> out;
+  for (auto& [position, name] : byPosition) out.push_back(std::move(name));
+  return out;
+}
+
+SourceIndex IndexOf(const CompileContext& context, const ProductionRecords& records) {
+  SourceIndex index;
+  index.realSize = records.realSize;
+  index.pages = Named(context.pages);
+  index.textures = Named(context.textures);
+  index.scenes.resize(context.sceneNames.size());
+  for (const SourceName& scene : Named(context.scenes)) {
+    const size_t position = static_cast<size_t>(context.scenes.positions.at(scene.name));
+    if (position < index.scenes.size()) index.scenes[position].scene = scene;
+  }
+  for (size_t i = 0; i < index.scenes.size(); ++i) {
+    SourceSceneIndex& scene = index.scenes[i];
+    scene.objects = Named(context.sceneNames[i].objects);
+    if (i < records.scenes.size()) scene.scene.id = records.scenes[i].id;
+    if (scene.scene.line == 0 && i < context.marks.scenes.size()) scene.scene.line = context.marks.scenes[i].line + 1;
+  }
+  for (const YAML::Mark& mark : context.marks.timeline) index.timelineLines.push_back(mark.line + 1);
+  return index;
+}
+
 // The checker's message with the record named as the source names it, when the record is known.
 std::string InSourceTerms(const ProductionDiagnostic& d, const SourcePlace* place, size_t offset,
                           const std::map<size_t, SourcePlace>& places) {
@@ -230,6 +261,7 @@ bool CompileProductionSource(const std::string& text, const CompileOptions& opti
   CompileContext context(options, reader);
   bool ok = CompileSections(context, root, out.records);
   out.usesMusicalPositions = context.usesMusic;
+  out.index = IndexOf(context, out.records);
   out.sceneIds = context.scenes.ids;
   for (size_t s = 0; s < context.sceneNames.size() && s < out.records.scenes.size(); ++s)
     for (const auto& [name, id] : context.sceneNames[s].objects.ids) out.objectIds[out.records.scenes[s].id][name] = id;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "authoring/music_clock.h"
+#include "authoring/source_index.h"
 #include "authoring/source_reader.h"
 #include "loader/production_records.h"
 
@@ -29,6 +30,7 @@ struct CompiledProduction {
   // the scene's id), so that tools can take names wherever they take ids.
   std::map<std::string, int> sceneIds;
   std::map<int, std::map<std::string, int>> objectIds;
+  SourceIndex index;  // the names, ids and lines of what was compiled
 };
 
 // True when the source compiled without errors (warnings may remain).
