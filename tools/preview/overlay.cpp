@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text_rasterizer.h"
+#include "preview/window_pass.h"
 #include "render/timeline.h"
 
 namespace vantoris::preview {
@@ -142,25 +143,7 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
   if (!content.error.empty()) errors.insert(errors.begin(), content.error);
   barHeight_ = 0;
   if (errors.empty() && content.warnings.empty() && !content.loading && !content.panel) return;
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, windowWidth, windowHeight, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glViewport(0, 0, windowWidth, windowHeight);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const WindowPass pass(windowWidth, windowHeight);
 
   if (content.panel) {
     panel_.resize(content.panelLines.size());
@@ -185,12 +168,6 @@ void Overlay::Draw(int windowWidth, int windowHeight, const OverlayContent& cont
   }
   if (!errors.empty()) DrawBar(windowWidth, windowHeight, errors, true);
   else if (!content.warnings.empty()) DrawBar(windowWidth, windowHeight, content.warnings, false);
-
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopAttrib();
 }
 
 void Overlay::DrawBar(int windowWidth, int windowHeight, const std::vector<std::string>& messages, bool errors) {

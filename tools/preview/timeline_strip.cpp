@@ -6,6 +6,7 @@
 #include <set>
 
 #include "preview/entry_names.h"
+#include "preview/window_pass.h"
 #include "render/show_frame.h"
 #include "shell/show_clock.h"
 
@@ -215,20 +216,7 @@ void TimelineStrip::DrawBars(const StripMarks& marks) {
 
 void TimelineStrip::Draw(const MusicMap& map, const StripMarks& marks) {
   const StripLayout& l = layout_;
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0, l.width(), l.windowHeight(), 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glViewport(0, 0, l.width(), l.windowHeight());
-  for (GLenum cap : {GL_DEPTH_TEST, GL_LIGHTING, GL_FOG, GL_CULL_FACE, GL_ALPHA_TEST, GL_TEXTURE_GEN_S,
-                     GL_TEXTURE_GEN_T, GL_TEXTURE_2D, GL_SCISSOR_TEST})
-    glDisable(cap);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  const WindowPass pass(l.width(), l.windowHeight());
 
   const float top = static_cast<float>(l.top()), bottom = static_cast<float>(l.bottom());
   Fill(0, top, static_cast<float>(l.width()), bottom, {0, 0, 0, 0.65f});
@@ -256,12 +244,6 @@ void TimelineStrip::Draw(const MusicMap& map, const StripMarks& marks) {
     glColor4f(1, 1, 1, 1);
     hover_.Draw(x + 3, y + 1);
   }
-
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glPopAttrib();
 }
 
 }  // namespace vantoris::preview

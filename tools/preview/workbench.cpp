@@ -8,6 +8,7 @@
 
 #include "preview/entry_names.h"
 #include "preview/pointer_modifiers.h"
+#include "preview/window_pass.h"
 #include "shell/show_clock.h"
 
 namespace vantoris::preview {
@@ -356,19 +357,7 @@ void Workbench::Draw() {
   if (prompt_) {
     promptLine_.Set("go to (ms or order:row): " + *prompt_ + "_");
     const StripLayout& l = strip_.layout();
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, l.width(), l.windowHeight(), 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const WindowPass pass(l.width(), l.windowHeight());
     const float y = l.windowHeight() / 2.0f;
     glColor4f(0, 0, 0, 0.85f);
     glBegin(GL_QUADS);
@@ -379,11 +368,6 @@ void Workbench::Draw() {
     glEnd();
     glColor4f(1, 1, 1, 1);
     promptLine_.Draw(30, y);
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
   }
 }
 
