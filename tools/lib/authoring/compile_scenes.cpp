@@ -2,6 +2,7 @@
 // tracks each set holds for the animated objects, written with the objects they move.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "authoring/compile_sections.h"
 #include "authoring/production_writer.h"
@@ -97,6 +98,20 @@ int KeyTime(CompileContext& c, const Node& n, int origin, int low, int high) {
   return v;
 }
 
+// A key's change mask: what changes since the previous key, or the source's own `mask`, which may
+// store more but never less. The first key stores every value and has none.
+template <typename Mask>
+Mask KeyMask(CompileContext& c, const Node& key, size_t k, Mask changed) {
+  if (k == 0) {
+    if (key["mask"]) c.r.Error(key["mask"], "the first key stores every value and has no mask");
+    return Mask{};
+  }
+  Mask mask = 0;
+  if (!key["mask"] || !c.Int(key, "mask", 0, std::numeric_limits<Mask>::max(), mask)) return changed;
+  if ((mask & changed) != changed) c.r.Error(key["mask"], "the mask leaves out a value that changes at this key");
+  return mask;
+}
+
 CameraPathRecord Camera(CompileContext& c, const Node& cam, int id, std::vector<YAML::Mark>& keyMarks, SceneNames& names) {
   CameraPathRecord rec;
   rec.id = static_cast<uint8_t>(std::max(id, 0));
@@ -134,19 +149,7 @@ CameraPathRecord Camera(CompileContext& c, const Node& cam, int id, std::vector<
     }
     c.Int(key, "rollUnits", -32768, 32767, values.roll);
     kr.values = values;
-    if (k > 0) {
-      kr.mask = CameraChangeMask(previous, values, c.realSize);
-      if (key["mask"]) {
-        uint8_t mask = 0;
-        if (c.Int(key, "mask", 0, 255, mask)) {
-          if ((mask & kr.mask) != kr.mask)
-            c.r.Error(key["mask"], "the mask leaves out a value that changes at this key");
-          kr.mask = mask;
-        }
-      }
-    } else if (key["mask"]) {
-      c.r.Error(key["mask"], "the first key stores every value and has no mask");
-    }
+    kr.mask = KeyMask(c, key, k, CameraChangeMask(previous, values, c.realSize));
     rec.keys.push_back(kr);
   }
   return rec;
@@ -189,19 +192,7 @@ ObjectTrackRecord Track(CompileContext& c, const Node& keys, const ObjectRecord&
       if (auto v = c.r.FractionByte(key["alpha"], "alpha")) values.color[3] = *v;
     }
     kr.values = values;
-    if (k > 0) {
-      kr.mask = ObjectChangeMask(previous, values, c.realSize);
-      if (key["mask"]) {
-        uint16_t mask = 0;
-        if (c.Int(key, "mask", 0, 65535, mask)) {
-          if ((mask & kr.mask) != kr.mask)
-            c.r.Error(key["mask"], "the mask leaves out a value that changes at this key");
-          kr.mask = mask;
-        }
-      }
-    } else if (key["mask"]) {
-      c.r.Error(key["mask"], "the first key stores every value and has no mask");
-    }
+    kr.mask = KeyMask(c, key, k, ObjectChangeMask(previous, values, c.realSize));
     rec.keys.push_back(kr);
   }
   return rec;
