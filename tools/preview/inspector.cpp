@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "model/texture_page.h"
+#include "render/timeline.h"
 
 namespace vantoris::preview {
 
@@ -16,21 +17,12 @@ namespace {
 constexpr int kGap = 8;        // between a page's layers
 constexpr int kChecker = 8;    // checkerboard cell, window pixels
 
-void Fill(float x0, float y0, float x1, float y1) {
-  glBegin(GL_QUADS);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glVertex2f(x0, y1);
-  glEnd();
-}
-
 void Checkerboard(int x0, int y0, int size) {
   for (int y = 0; y < size; y += kChecker)
     for (int x = 0; x < size; x += kChecker) {
       const float grey = ((x / kChecker + y / kChecker) % 2) ? 0.6f : 0.4f;
       glColor4f(grey, grey, grey, 1);
-      Fill(static_cast<float>(x0 + x), static_cast<float>(y0 + y), static_cast<float>(x0 + std::min(x + kChecker, size)),
+      DrawRectangle(static_cast<float>(x0 + x), static_cast<float>(y0 + y), static_cast<float>(x0 + std::min(x + kChecker, size)),
            static_cast<float>(y0 + std::min(y + kChecker, size)));
     }
 }
@@ -56,7 +48,7 @@ void End2D() {
 void Label(TextLine& line, const std::string& text, float x, float y) {
   line.Set(text);
   glColor4f(0, 0, 0, 0.8f);
-  Fill(x - 4, y - 2, x + line.width() + 4, y + kLineHeight);
+  DrawRectangle(x - 4, y - 2, x + line.width() + 4, y + kLineHeight);
   glColor4f(1, 1, 1, 1);
   line.Draw(x, y);
 }
@@ -359,7 +351,7 @@ void Inspector::Draw(bool withLabels) {
     glDisable(cap);
   Begin2D(width, windowHeight);
   glColor4f(0, 0, 0, 1);
-  Fill(0, 0, static_cast<float>(width), static_cast<float>(areaHeight));
+  DrawRectangle(0, 0, static_cast<float>(width), static_cast<float>(areaHeight));
   if (!images_.empty()) DrawImage(width, areaHeight, withLabels);
   End2D();
   if (images_.empty()) {

@@ -8,6 +8,7 @@
 #include "preview/entry_names.h"
 #include "preview/window_pass.h"
 #include "render/show_frame.h"
+#include "render/timeline.h"
 #include "shell/show_clock.h"
 
 namespace vantoris::preview {
@@ -34,12 +35,7 @@ Rgba KindColor(int kind) {
 
 void Fill(float x0, float y0, float x1, float y1, const Rgba& c) {
   glColor4f(c.r, c.g, c.b, c.a);
-  glBegin(GL_QUADS);
-  glVertex2f(x0, y0);
-  glVertex2f(x1, y0);
-  glVertex2f(x1, y1);
-  glVertex2f(x0, y1);
-  glEnd();
+  DrawRectangle(x0, y0, x1, y1);
 }
 
 void Outline(float x0, float y0, float x1, float y1, const Rgba& c) {
